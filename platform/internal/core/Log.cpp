@@ -54,12 +54,16 @@ void Log::SetQuiet(bool quiet) {
     state.quiet = quiet;
 }
 
-void Log::Info(std::string_view line) { Write("", line); }
+void Log::Info(std::string_view line) {
+    Write("", line);
+}
 
 void Log::Exception(std::string_view context, const std::exception& error) {
     Write("exception: ", std::string(context) + ": " + error.what());
 }
 
-void Log::Error(std::string_view line) { Write("exception: ", line); }
+void Log::Error(std::string_view line) {
+    Write("exception: ", line);
+}
 
 } // namespace dino

@@ -1,0 +1,142 @@
+#pragma once
+// Run-time description of a component class: its name, its scene-data fields and the handlers
+// that widgets may call. Each class declares these once, in a static Describe function next to
+// the class:
+//
+//   void Food::Describe(ComponentTypeBuilder<Food>& type) {
+//       type.Name("Food").Field("foodPoints", &Food::foodPoints, kPointsActionNames);
+//   }
+//
+// The scene-data loader checks files against these declarations, object templates use them to
+// copy components and remap references, and widget wiring calls the handlers. Describe runs once
+// per class, the first time the type is needed; after that the description is read-only.
+
+#include <cstdint>
+#include <functional>
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace dino {
+
+class Component;
+class SceneObject;
+class Transform;
+class ObjectTemplate;
+template <class T>
+class ComponentTypeBuilder;
+
+enum class FieldKind : std::int32_t {
+    Bool = 0,
+    Int = 1,
+    Float = 2,
+    String = 3,
+    Vector2 = 4,
+    Vector3 = 5,
+    Color = 6,
+    Enum = 7,
+    ObjectRef = 8,    // SceneObject*
+    TransformRef = 9, // Transform*
+    ComponentRef = 10,
+    TemplateRef = 11, // const ObjectTemplate*
+    Event = 12,       // a widget event with scene-data listeners
+};
+
+/// Name and value of one member of an enumeration field.
+struct EnumMember {
+    std::string_view name;
+    std::int32_t value;
+};
+using EnumTable = std::vector<EnumMember>;
+
+class EventBase;
+
+/// One scene-data field. `address` gives the field inside a component of the described class;
+/// for lists it is the std::vector, and the element helpers below work on its elements.
+struct FieldInfo {
+    std::string name;
+    FieldKind kind = FieldKind::Int;
+    bool isList = false;
+    /// The field inside `component`, which must be of the described class.
+    void* Address(Component& component) const { return addressOf(component, *this); }
+    void* (*addressOf)(Component&, const FieldInfo&) = nullptr;
+    unsigned char member[16] = {};
+    const EnumTable* enumMembers = nullptr;
+    // Component references: the pointee type's name (for messages) and a checked store.
+    std::string referenceTypeName;
+    bool (*storeComponent)(void* slot, Component* value) = nullptr;
+    Component* (*loadComponent)(const void* slot) = nullptr;
+    // Lists: element count, resize, element address.
+    std::size_t (*listSize)(const void* list) = nullptr;
+    void (*listResize)(void* list, std::size_t size) = nullptr;
+    void* (*listElement)(void* list, std::size_t index) = nullptr;
+};
+
+/// The argument kinds a widget handler can take.
+enum class HandlerArgument : std::int32_t { None = 0, Int = 1, Float = 2, Bool = 3, String = 4 };
+
+/// A value passed to a handler: a constant from scene data or the widget's own value.
+struct HandlerValue {
+    std::int32_t intValue = 0;
+    float floatValue = 0.0f;
+    bool boolValue = false;
+    std::string stringValue;
+};
+
+struct HandlerInfo {
+    std::string name;
+    HandlerArgument argument = HandlerArgument::None;
+    void (*call)(Component&, const HandlerInfo&, const HandlerValue&) = nullptr;
+    // The member function, stored as raw bytes and read back by `call`.
+    unsigned char operation[16] = {};
+};
+
+/// What a component may need from the loader once its fields are set: where the assets live, so
+/// that it can read the data files its fields name (terrain heights, baked navigation meshes ...).
+struct AssetContext {
+    std::string assetsDir;
+    std::string filePath; // the scene or template file being loaded, for messages
+};
+
+struct ComponentType {
+    std::string name;
+    std::vector<FieldInfo> fields;
+    std::vector<HandlerInfo> handlers;
+    bool isBehaviour = false;
+    std::unique_ptr<Component> (*create)() = nullptr;
+    std::unique_ptr<Component> (*clone)(const Component&) = nullptr;
+    /// Called by the loader after the fields are set; a non-empty result refuses the file with it.
+    std::string (*afterLoad)(Component&, const AssetContext&) = nullptr;
+
+    const FieldInfo* FindField(std::string_view fieldName) const;
+    const HandlerInfo* FindHandler(std::string_view handlerName) const;
+};
+
+/// The description of T, built on first use from T::Describe.
+template <class T>
+const ComponentType& TypeOf();
+
+/// Names → types, for the loader. Filled by each library's registration function.
+class ComponentRegistry {
+public:
+    template <class T>
+    void Add() {
+        Add(TypeOf<T>());
+    }
+    void Add(const ComponentType& type);
+    const ComponentType* Find(std::string_view name) const;
+    const std::vector<const ComponentType*>& types() const { return types_; }
+
+private:
+    std::vector<const ComponentType*> types_;
+};
+
+} // namespace dino
+
+#include "platform/internal/core/ComponentTypeInline.h"

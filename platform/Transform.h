@@ -1,0 +1,108 @@
+#pragma once
+// Placement of a scene object: local position, rotation and scale relative to its parent, the
+// world placement derived from them, and the hierarchy. Every scene object has exactly one
+// transform, which lives and dies with it. Frame-thread only.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "platform/Math.h"
+
+namespace dino {
+
+class SceneObject;
+
+class Transform {
+public:
+    Transform(const Transform&) = delete;
+    Transform& operator=(const Transform&) = delete;
+
+    SceneObject& object() const { return *object_; }
+
+    const Vector3& localPosition() const { return localPosition_; }
+    const Quaternion& localRotation() const { return localRotation_; }
+    const Vector3& localScale() const { return localScale_; }
+    Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+    /// World position.
+    const Vector3& position() const;
+    /// World rotation.
+    const Quaternion& rotation() const;
+    /// World scale as far as a scale can be expressed without shear.
+    const Vector3& lossyScale() const;
+    Vector3 eulerAngles() const { return rotation().EulerAngles(); }
+    /// World direction of local +z, +y and +x.
+    Vector3 forward() const { return rotation() * Vector3::Forward(); }
+    Vector3 up() const { return rotation() * Vector3::Up(); }
+    Vector3 right() const { return rotation() * Vector3::Right(); }
+
+    Transform* parent() const { return parent_; }
+    /// The topmost ancestor (itself for a root).
+    Transform& root();
+    int childCount() const { return static_cast<int>(children_.size()); }
+    Transform& child(int index) const { return *children_[static_cast<std::size_t>(index)]; }
+    const std::vector<Transform*>& children() const { return children_; }
+    /// First direct child of that name, or null.
+    Transform* FindChild(std::string_view name) const;
+    /// Whether `ancestor` is this transform or above it.
+    bool IsChildOf(const Transform& ancestor) const;
+
+    /// Point in local space to world space, and back.
+    Vector3 TransformPoint(const Vector3& local) const;
+    Vector3 InverseTransformPoint(const Vector3& world) const;
+    /// Direction in local space to world space (rotation only).
+    Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
+
+    /// Counts every change of the world placement (including a parent's move); services that
+    /// mirror transforms compare it to see whether they must sync.
+    std::uint32_t poseVersion() const { return poseVersion_; }
+
+    void SetLocalPosition(const Vector3& position);
+    void SetLocalRotation(const Quaternion& rotation);
+    void SetLocalScale(const Vector3& scale);
+    void SetLocalEulerAngles(const Vector3& degrees) { SetLocalRotation(Quaternion::Euler(degrees)); }
+    void SetPosition(const Vector3& position);
+    void SetRotation(const Quaternion& rotation);
+    void SetPositionAndRotation(const Vector3& position, const Quaternion& rotation);
+    void SetEulerAngles(const Vector3& degrees) { SetRotation(Quaternion::Euler(degrees)); }
+
+    /// Makes this a child of `parent` (null: a root). With keepWorldPlacement the world position,
+    /// rotation and scale stay as they are; otherwise the local values stay and the object moves.
+    /// Refuses (returns false) to parent an object under itself or its descendants, or across scenes.
+    bool SetParent(Transform* parent, bool keepWorldPlacement = true);
+    /// Turns about the object's own axes by Euler angles in degrees (z, then x, then y).
+    void Rotate(const Vector3& eulerDegrees);
+    /// Turns about an axis given in the object's own space.
+    void Rotate(const Vector3& localAxis, float degrees);
+    /// Turns so that forward points at `target` with up as close to `worldUp` as possible.
+    void LookAt(const Vector3& target, const Vector3& worldUp = Vector3::Up());
+    /// Moves by a world-space offset.
+    void Translate(const Vector3& worldOffset) { SetPosition(position() + worldOffset); }
+
+private:
+    friend class SceneObject;
+    friend class Scene;
+    friend struct ObjectCloner;
+    explicit Transform(SceneObject& object) : object_(&object) {}
+
+    void MarkMoved();
+    void Refresh() const;
+    void DetachFromParent();
+
+    SceneObject* object_;
+    Transform* parent_ = nullptr;
+    std::vector<Transform*> children_;
+    Vector3 localPosition_;
+    Quaternion localRotation_;
+    Vector3 localScale_ = Vector3::One();
+
+    mutable Vector3 worldPosition_;
+    mutable Quaternion worldRotation_;
+    mutable Vector3 worldScale_ = Vector3::One();
+    mutable bool dirty_ = false;
+    bool watched_ = false;
+    bool noted_ = false;
+    std::uint32_t poseVersion_ = 0;
+};
+
+} // namespace dino

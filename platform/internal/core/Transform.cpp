@@ -1,0 +1,189 @@
+#include "platform/Transform.h"
+
+#include <algorithm>
+
+#include "platform/Scene.h"
+#include "platform/SceneObject.h"
+
+namespace dino {
+namespace {
+
+Vector3 SafeDivide(const Vector3& a, const Vector3& b) {
+    auto divide = [](float x, float y) { return std::abs(y) > 1e-12f ? x / y : 0.0f; };
+    return {divide(a.x, b.x), divide(a.y, b.y), divide(a.z, b.z)};
+}
+
+} // namespace
+
+void Transform::Refresh() const {
+    if (!dirty_) {
+        return;
+    }
+    if (parent_ == nullptr) {
+        worldPosition_ = localPosition_;
+        worldRotation_ = localRotation_;
+        worldScale_ = localScale_;
+    } else {
+        const Quaternion& parentRotation = parent_->rotation();
+        const Vector3& parentScale = parent_->lossyScale();
+        worldPosition_ = parent_->position() + parentRotation * Scale(parentScale, localPosition_);
+        worldRotation_ = (parentRotation * localRotation_).Normalized();
+        worldScale_ = Scale(parentScale, localScale_);
+    }
+    dirty_ = false;
+}
+
+const Vector3& Transform::position() const {
+    Refresh();
+    return worldPosition_;
+}
+
+const Quaternion& Transform::rotation() const {
+    Refresh();
+    return worldRotation_;
+}
+
+const Vector3& Transform::lossyScale() const {
+    Refresh();
+    return worldScale_;
+}
+
+Transform& Transform::root() {
+    Transform* t = this;
+    while (t->parent_ != nullptr) {
+        t = t->parent_;
+    }
+    return *t;
+}
+
+Transform* Transform::FindChild(std::string_view name) const {
+    for (Transform* child : children_) {
+        if (child->object().name() == name) {
+            return child;
+        }
+    }
+    return nullptr;
+}
+
+bool Transform::IsChildOf(const Transform& ancestor) const {
+    for (const Transform* t = this; t != nullptr; t = t->parent_) {
+        if (t == &ancestor) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Vector3 Transform::TransformPoint(const Vector3& local) const {
+    return position() + rotation() * Scale(lossyScale(), local);
+}
+
+Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
+    return SafeDivide(rotation().Inverse() * (world - position()), lossyScale());
+}
+
+void Transform::MarkMoved() {
+    dirty_ = true;
+    ++poseVersion_;
+    if (watched_ && !noted_ && object_->scene() != nullptr) {
+        noted_ = true;
+        object_->scene()->NoteMoved(*this);
+    }
+    for (Transform* child : children_) {
+        child->MarkMoved();
+    }
+}
+
+void Transform::SetLocalPosition(const Vector3& position) {
+    localPosition_ = position;
+    MarkMoved();
+}
+
+void Transform::SetLocalRotation(const Quaternion& rotation) {
+    localRotation_ = rotation.Normalized();
+    MarkMoved();
+}
+
+void Transform::SetLocalScale(const Vector3& scale) {
+    localScale_ = scale;
+    MarkMoved();
+}
+
+void Transform::SetPosition(const Vector3& position) {
+    if (parent_ == nullptr) {
+        SetLocalPosition(position);
+        return;
+    }
+    SetLocalPosition(parent_->InverseTransformPoint(position));
+}
+
+void Transform::SetRotation(const Quaternion& rotation) {
+    if (parent_ == nullptr) {
+        SetLocalRotation(rotation);
+        return;
+    }
+    SetLocalRotation(parent_->rotation().Inverse() * rotation);
+}
+
+void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion& rotation) {
+    SetPosition(position);
+    SetRotation(rotation);
+}
+
+void Transform::DetachFromParent() {
+    if (parent_ == nullptr) {
+        return;
+    }
+    auto& siblings = parent_->children_;
+    siblings.erase(std::find(siblings.begin(), siblings.end(), this));
+    parent_ = nullptr;
+}
+
+bool Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
+    if (parent == parent_) {
+        return true;
+    }
+    if (parent != nullptr && (parent->IsChildOf(*this) || parent->object().scene() != object_->scene())) {
+        return false;
+    }
+    const Vector3 worldPosition = position();
+    const Quaternion worldRotation = rotation();
+    const Vector3 worldScale = lossyScale();
+    DetachFromParent();
+    parent_ = parent;
+    if (parent_ != nullptr) {
+        parent_->children_.push_back(this);
+    }
+    if (keepWorldPlacement) {
+        if (parent_ == nullptr) {
+            localPosition_ = worldPosition;
+            localRotation_ = worldRotation;
+            localScale_ = worldScale;
+        } else {
+            localPosition_ = parent_->InverseTransformPoint(worldPosition);
+            localRotation_ = (parent_->rotation().Inverse() * worldRotation).Normalized();
+            localScale_ = SafeDivide(worldScale, parent_->lossyScale());
+        }
+    }
+    MarkMoved();
+    object_->RefreshActiveInHierarchy();
+    return true;
+}
+
+void Transform::Rotate(const Vector3& eulerDegrees) {
+    SetLocalRotation(localRotation_ * Quaternion::Euler(eulerDegrees));
+}
+
+void Transform::Rotate(const Vector3& localAxis, float degrees) {
+    SetLocalRotation(localRotation_ * Quaternion::AngleAxis(degrees, localAxis));
+}
+
+void Transform::LookAt(const Vector3& target, const Vector3& worldUp) {
+    const Vector3 direction = target - position();
+    if (direction.LengthSquared() < 1e-12f) {
+        return;
+    }
+    SetRotation(Quaternion::LookRotation(direction, worldUp));
+}
+
+} // namespace dino
