@@ -114,6 +114,8 @@ struct Color {
     float b = 0.0f;
     float a = 1.0f;
 
+    static constexpr Color White() { return {1.0f, 1.0f, 1.0f, 1.0f}; }
+    static constexpr Color Black() { return {0.0f, 0.0f, 0.0f, 1.0f}; }
     friend constexpr bool operator==(const Color&, const Color&) = default;
 };
 
