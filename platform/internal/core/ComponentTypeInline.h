@@ -13,7 +13,9 @@ class Behaviour;
 namespace detail {
 
 template <class F>
-struct IsVector : std::false_type {};
+struct IsVector : std::false_type {
+    using Element = F;
+};
 template <class E>
 struct IsVector<std::vector<E>> : std::true_type {
     using Element = E;
@@ -175,7 +177,7 @@ private:
             std::memcpy(&stored, self.member, sizeof(stored));
             return &(static_cast<T&>(component).*stored);
         };
-        using Element = std::conditional_t<detail::IsVector<F>::value, typename detail::IsVector<F>::Element, F>;
+        using Element = typename detail::IsVector<F>::Element;
         info.kind = detail::KindOf<Element>();
         if constexpr (detail::IsVector<F>::value) {
             info.isList = true;
