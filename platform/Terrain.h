@@ -23,11 +23,11 @@ struct TreePrototype {
 
 /// One painted tree. Only position and prototype matter to the game; the rest is its look.
 struct TreeInstance {
-    Vector3 position;           // fractions 0..1 of the terrain size on each axis
+    Vector3 position; // fractions 0..1 of the terrain size on each axis
     std::int32_t prototypeIndex = 0;
     float widthScale = 1.0f;
     float heightScale = 1.0f;
-    float rotation = 0.0f;      // radians about +y
+    float rotation = 0.0f; // radians about +y
     Color color = Color::White();
     Color lightmapColor = Color::White();
 };
@@ -69,5 +69,8 @@ private:
     std::vector<TreeInstance> instances_;
     std::uint32_t dataVersion_ = 0;
 };
+
+/// Adds the terrain's component types to `registry`, for the scene-data loader.
+void RegisterTerrainComponents(ComponentRegistry& registry);
 
 } // namespace dino
