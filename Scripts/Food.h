@@ -1,0 +1,26 @@
+#pragma once
+// A food item: drifts toward the player's dinosaur once the dinosaur's magnet has reached it.
+
+#include "Scripts/GameController.h"
+#include "platform/Behaviour.h"
+#include "platform/ComponentType.h"
+#include "platform/Math.h"
+
+namespace dino {
+
+class Collider;
+
+class Food : public Behaviour {
+public:
+    static void Describe(ComponentTypeBuilder<Food>& type);
+
+    GameController::PointsAction foodPoints = GameController::PointsAction::FoodPickup;
+    bool pickedUp = false;
+    Vector3 targetPos;
+
+protected:
+    void OnPhysicsStep() override;
+    void OnTriggerStaying(Collider& other) override;
+};
+
+} // namespace dino
