@@ -1,0 +1,16 @@
+#include "platform/Widgets.h"
+
+namespace dino {
+
+void RegisterWidgetComponents(ComponentRegistry& registry) {
+    registry.Add<TextLabel>();
+    registry.Add<Slider>();
+    registry.Add<Button>();
+    registry.Add<FillImage>();
+    registry.Add<Dropdown>();
+    registry.Add<TextInputField>();
+    registry.Add<Panel>();
+    registry.Add<RectPlacement>();
+}
+
+} // namespace dino

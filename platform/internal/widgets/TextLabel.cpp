@@ -1,0 +1,28 @@
+#include "platform/Widgets.h"
+
+#include "platform/internal/widgets/WidgetChecks.h"
+
+namespace dino {
+namespace {
+
+std::string CheckLoadedLabel(Component& component, const AssetContext&) {
+    const auto& label = static_cast<const TextLabel&>(component);
+    return widgets::IsFinite(label.colour()) ? std::string() : "TextLabel: colour must hold finite numbers";
+}
+
+} // namespace
+
+void TextLabel::Describe(ComponentTypeBuilder<TextLabel>& type) {
+    type.Name("TextLabel")
+        .Field("text", &TextLabel::text_)
+        .Field("colour", &TextLabel::colour_)
+        .AfterLoad(&CheckLoadedLabel);
+}
+
+void TextLabel::SetColour(const Color& colour) {
+    if (widgets::IsFinite(colour)) {
+        colour_ = colour;
+    }
+}
+
+} // namespace dino
