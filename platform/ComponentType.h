@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "platform/Math.h"
+#include "platform/Tag.h"
 
 namespace dino {
 
@@ -46,6 +47,7 @@ enum class FieldKind : std::int32_t {
     ComponentRef = 10,
     TemplateRef = 11, // const ObjectTemplate*
     Event = 12,       // a widget event with scene-data listeners
+    LayerMask = 13,   // LayerMask; scene data names the layers: ["Ground", "Default"]
 };
 
 /// Name and value of one member of an enumeration field.

@@ -37,6 +37,8 @@ constexpr FieldKind KindOf() {
         return FieldKind::Vector3;
     } else if constexpr (std::is_same_v<F, Color>) {
         return FieldKind::Color;
+    } else if constexpr (std::is_same_v<F, LayerMask>) {
+        return FieldKind::LayerMask;
     } else if constexpr (std::is_enum_v<F>) {
         static_assert(sizeof(F) == sizeof(std::int32_t), "enumeration fields are 32-bit");
         return FieldKind::Enum;
