@@ -1,0 +1,57 @@
+#include "Scripts/SpawnManager.h"
+
+#include <cmath>
+
+#include "Scripts/GameController.h"
+#include "platform/Physics.h"
+#include "platform/Scene.h"
+
+namespace dino {
+
+void SpawnManager::Describe(ComponentTypeBuilder<SpawnManager>& type) {
+    type.Name("SpawnManager")
+        .Field("numberOfEnemiesToSpawn", &SpawnManager::numberOfEnemiesToSpawn)
+        .Field("groundLayer", &SpawnManager::groundLayer)
+        .Field("minSpawnPos", &SpawnManager::minSpawnPos)
+        .Field("maxSpawnPos", &SpawnManager::maxSpawnPos)
+        .Field("enemyTemplate", &SpawnManager::enemyTemplate);
+}
+
+void SpawnManager::OnSetUp() {
+    for (std::int32_t i = 0; i < numberOfEnemiesToSpawn; ++i) {
+        SpawnSingleEnemy();
+    }
+}
+
+Vector3 SpawnManager::GetRandomPosition() {
+    Random& random = scene().random();
+    const float x = random.Range(minSpawnPos.x, maxSpawnPos.x);
+    const float z = random.Range(minSpawnPos.z, maxSpawnPos.z);
+    return {x, 2.25f, z};
+}
+
+void SpawnManager::SpawnSingleEnemy() {
+    const std::vector<const ObjectTemplate*>& dinosaurs = GameController::instance->dinosaurs;
+    Vector3 p = GetRandomPosition();
+    // Keep enemies off the middle of the map: push a candidate near the origin outward along the
+    // line from the origin (which also lifts it).
+    const float length = p.Length();
+    if (length < 5.0f) {
+        p = p + p * (5.0f / length);
+    }
+    float height = p.y;
+    RaycastHit hit;
+    if (PhysicsWorld::Of(scene())->Raycast(p + Vector3{0.0f, 10.0f, 0.0f}, Vector3{0.0f, -1.0f, 0.0f}, hit,
+                                           std::numeric_limits<float>::infinity(), groundLayer)) {
+        height = hit.point.y;
+    }
+    Random& random = scene().random();
+    const float yaw = random.Range(0.0f, 360.0f);
+    const ObjectTemplate& dinosaur =
+        *dinosaurs[static_cast<std::size_t>(random.Range(0, static_cast<int>(dinosaurs.size())))];
+    SceneObject& dinosaurObject =
+        scene().Instantiate(dinosaur, Vector3{p.x, height, p.z}, Quaternion::Euler({0.0f, yaw, 0.0f}), &transform());
+    scene().Instantiate(*enemyTemplate, &dinosaurObject.transform());
+}
+
+} // namespace dino
