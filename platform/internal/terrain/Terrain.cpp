@@ -47,11 +47,13 @@ std::string CheckTreesFit(const Terrain& terrain, const TreesFileData& trees, co
     return {};
 }
 
+// The loader puts the scene file and the component's path in front of a returned message; a fault
+// in a data file also names that file.
 std::string LoadTerrainFiles(Component& component, const AssetContext& context) {
     auto& terrain = static_cast<Terrain&>(component);
     terrain.RefreshPrototypes();
     if (terrain.heightsFile.empty()) {
-        return context.filePath + ": the terrain names no heightsFile";
+        return "heightsFile is empty: a terrain needs its heights";
     }
     HeightsFileResult heights = ReadHeightsFile(AssetPath(context, terrain.heightsFile));
     if (!heights.ok()) {
