@@ -82,7 +82,8 @@ protected:
 private:
     friend class PhysicsWorld;
     friend struct PhysicsWorldImpl;
-    // The world's slot for this collider while it is registered; -1 otherwise.
+    // The world this collider is registered with and its slot there; null and -1 otherwise.
+    PhysicsWorld* world_ = nullptr;
     std::int32_t slot_ = -1;
 };
 
@@ -205,7 +206,8 @@ public:
     // A non-finite argument, a zero direction or a negative radius finds nothing (logged once).
 
     /// The nearest collider on a layer of `mask` hit by the ray from `origin` along `direction`
-    /// (any length) within `maxDistance` metres. A collider the ray starts inside is not hit.
+    /// (any length) within `maxDistance` metres (unlimited reaches 10 km). A collider the ray
+    /// starts inside is not hit.
     /// Fills `hit` and returns true when there is one; leaves `hit` alone otherwise.
     bool Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit,
                  float maxDistance = std::numeric_limits<float>::infinity(), LayerMask mask = {}) const;

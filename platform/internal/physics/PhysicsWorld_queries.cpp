@@ -1,0 +1,140 @@
+#include <algorithm>
+#include <cmath>
+
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/internal/physics/PhysicsWorldImpl.h"
+
+namespace dino {
+namespace {
+
+// How far an unlimited ray reaches. The whole level fits many times over, and a longer ray would
+// lose precision in the hit distance.
+constexpr float kUnlimitedRayReach = 10000.0f;
+
+bool Finite(const Vector3& v) {
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+const ColliderSlot& SlotOf(const std::vector<ColliderSlot>& slots, const btCollisionObject* object) {
+    return slots[static_cast<std::size_t>(object->getUserIndex())];
+}
+
+bool Admits(const ColliderSlot& slot, LayerMask mask) {
+    return slot.inWorld && mask.Contains(slot.collider->object().layer());
+}
+
+struct NearestRayHit : btCollisionWorld::ClosestRayResultCallback {
+    const std::vector<ColliderSlot>& slots;
+    LayerMask mask;
+    Vector3 origin;
+
+    NearestRayHit(const std::vector<ColliderSlot>& slots, LayerMask mask, const Vector3& origin, const btVector3& to)
+        : ClosestRayResultCallback(ToBullet(origin), to), slots(slots), mask(mask), origin(origin) {}
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const ColliderSlot& slot = SlotOf(slots, static_cast<const btCollisionObject*>(proxy->m_clientObject));
+        // A ray leaves the shape it starts in without hitting it.
+        return Admits(slot, mask) && (slot.shape.kind == ShapeKind::Terrain || !ShapeContains(slot.shape, origin));
+    }
+};
+
+struct AllCandidates : btBroadphaseAabbCallback {
+    std::vector<std::uint32_t>& out;
+    explicit AllCandidates(std::vector<std::uint32_t>& out) : out(out) {}
+    bool process(const btBroadphaseProxy* proxy) override {
+        out.push_back(
+            static_cast<std::uint32_t>(static_cast<const btCollisionObject*>(proxy->m_clientObject)->getUserIndex()));
+        return true;
+    }
+};
+
+bool BoxTouchesSphere(const ColliderSlot& slot, const Vector3& centre, float radius) {
+    return slot.aabbMin.x <= centre.x + radius && centre.x - radius <= slot.aabbMax.x &&
+           slot.aabbMin.y <= centre.y + radius && centre.y - radius <= slot.aabbMax.y &&
+           slot.aabbMin.z <= centre.z + radius && centre.z - radius <= slot.aabbMax.z;
+}
+
+} // namespace
+
+bool PhysicsWorldImpl::SphereTouches(const ColliderSlot& slot, const Vector3& centre, float radius) const {
+    if (slot.shape.kind == ShapeKind::Terrain) {
+        return slot.grid && slot.grid->SphereTouches(centre - slot.shape.centre, radius);
+    }
+    return SphereTouchesShape(centre, radius, slot.shape);
+}
+
+bool PhysicsWorldImpl::QueryArgumentsBad(bool bad, const char* problem) {
+    if (bad && !queryWarned) {
+        queryWarned = true;
+        Log::Error(std::string("Collision query refused: ") + problem + " (reported once per scene)");
+    }
+    return bad;
+}
+
+bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, RaycastHit& hit, float maxDistance,
+                           LayerMask mask) const {
+    PhysicsWorldImpl& m = *impl_;
+    const float length = direction.Length();
+    if (m.QueryArgumentsBad(!Finite(origin) || !Finite(direction) || !(length > 0.0f) || !(maxDistance >= 0.0f),
+                            "a ray needs a finite origin, a finite non-zero direction and a distance of 0 or more")) {
+        return false;
+    }
+    m.SyncPending();
+    const float reach = std::min(maxDistance, kUnlimitedRayReach);
+    const Vector3 unit = direction / length;
+    const btVector3 to = ToBullet(origin + unit * reach);
+    NearestRayHit result(m.slots, mask, origin, to);
+    m.world.rayTest(ToBullet(origin), to, result);
+    if (!result.hasHit()) {
+        return false;
+    }
+    hit.distance = result.m_closestHitFraction * reach;
+    hit.point = origin + unit * hit.distance;
+    hit.normal = FromBullet(result.m_hitNormalWorld).Normalized();
+    hit.collider = SlotOf(m.slots, result.m_collisionObject).collider;
+    return true;
+}
+
+void PhysicsWorld::OverlapSphere(const Vector3& centre, float radius, std::vector<Collider*>& out,
+                                 LayerMask mask) const {
+    out.clear();
+    PhysicsWorldImpl& m = *impl_;
+    if (m.QueryArgumentsBad(!Finite(centre) || !(radius >= 0.0f) || !std::isfinite(radius),
+                            "a sphere needs a finite centre and a finite radius of 0 or more")) {
+        return;
+    }
+    m.SyncPending();
+    const Vector3 reach{radius, radius, radius};
+    m.candidates.clear();
+    AllCandidates collect(m.candidates);
+    m.broadphase.aabbTest(ToBullet(centre - reach), ToBullet(centre + reach), collect);
+    std::erase_if(m.candidates, [&](std::uint32_t index) {
+        const ColliderSlot& slot = m.slots[index];
+        return !Admits(slot, mask) || !BoxTouchesSphere(slot, centre, radius) || !m.SphereTouches(slot, centre, radius);
+    });
+    std::sort(m.candidates.begin(), m.candidates.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return m.slots[a].serial < m.slots[b].serial; });
+    for (const std::uint32_t index : m.candidates) {
+        out.push_back(m.slots[index].collider);
+    }
+}
+
+bool PhysicsWorld::CheckSphere(const Vector3& centre, float radius, LayerMask mask) const {
+    PhysicsWorldImpl& m = *impl_;
+    if (m.QueryArgumentsBad(!Finite(centre) || !(radius >= 0.0f) || !std::isfinite(radius),
+                            "a sphere needs a finite centre and a finite radius of 0 or more")) {
+        return false;
+    }
+    m.SyncPending();
+    const Vector3 reach{radius, radius, radius};
+    m.candidates.clear();
+    AllCandidates collect(m.candidates);
+    m.broadphase.aabbTest(ToBullet(centre - reach), ToBullet(centre + reach), collect);
+    return std::any_of(m.candidates.begin(), m.candidates.end(), [&](std::uint32_t index) {
+        const ColliderSlot& slot = m.slots[index];
+        return Admits(slot, mask) && BoxTouchesSphere(slot, centre, radius) && m.SphereTouches(slot, centre, radius);
+    });
+}
+
+} // namespace dino
