@@ -1,0 +1,18 @@
+#pragma once
+// Everything a scene of this game needs before it loads: the component types scene data may name
+// and the per-scene platform services. The game, the level tool, tests and benchmarks all start
+// a world through here, so they run the same game.
+
+#include "platform/ComponentType.h"
+
+namespace dino {
+
+class Scene;
+
+/// Every component type of the platform and of the game.
+void RegisterAllComponents(ComponentRegistry& registry);
+/// Installs the platform services (collision, navigation, animation, audio, input ...) into a
+/// new scene, before its first load.
+void InstallServices(Scene& scene);
+
+} // namespace dino

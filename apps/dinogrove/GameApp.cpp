@@ -1,0 +1,90 @@
+#include "apps/dinogrove/GameApp.h"
+
+#include <filesystem>
+#include <system_error>
+
+#include "Scripts/GameSetup.h"
+#include "apps/dinogrove/HeadlessRun.h"
+#include "platform/AssetLibrary.h"
+#include "platform/Log.h"
+#include "platform/Preferences.h"
+#include "platform/ProjectSettings.h"
+#include "platform/SceneLoader.h"
+
+namespace dino::app {
+namespace {
+
+int CheckAllAssets(const std::filesystem::path& assetsDir, const ComponentRegistry& registry) {
+    const std::vector<std::string> problems = CheckAssets(assetsDir, registry);
+    for (const std::string& problem : problems) {
+        Log::Error(problem);
+    }
+    if (!problems.empty()) {
+        Log::Error(std::to_string(problems.size()) + " problem(s) in " + assetsDir.string());
+        return 1;
+    }
+    Log::Info("assets are sound: " + assetsDir.string());
+    return 0;
+}
+
+} // namespace
+
+int RunGame(const Options& options, std::ostream& out) {
+    const std::filesystem::path dataDir = options.dataDir;
+    const std::filesystem::path assetsDir = options.assetsDir;
+    std::error_code error;
+    std::filesystem::create_directories(dataDir, error);
+    if (error) {
+        Log::Error("cannot create the data dir " + dataDir.string() + ": " + error.message() +
+                   " (preferences stay in memory, no log file)");
+    } else {
+        Log::OpenFile(dataDir);
+    }
+    Log::Info("data dir: " + dataDir.string());
+    Log::Info("assets dir: " + assetsDir.string());
+
+    ComponentRegistry registry;
+    RegisterAllComponents(registry);
+    if (options.checkAssets) {
+        return CheckAllAssets(assetsDir, registry);
+    }
+
+    ProjectSettings settings;
+    std::vector<std::string> problems;
+    if (!LoadProjectSettings(assetsDir, settings, problems)) {
+        for (const std::string& problem : problems) {
+            Log::Error(problem);
+        }
+        return 1;
+    }
+    const std::string sceneName = options.scene.empty() ? settings.scenes.front() : options.scene;
+    if (!settings.HasScene(sceneName)) {
+        Log::Error("no scene named \"" + sceneName + "\" in project.json");
+        return 1;
+    }
+    if (!options.headless) {
+        Log::Info("no renderer yet: running headless");
+    }
+
+    Preferences preferences(dataDir);
+    AssetLibrary assets(assetsDir, registry, settings);
+    Scene scene;
+    settings.Apply(scene);
+    scene.SetPreferences(&preferences);
+    scene.random().Seed(options.seed);
+    InstallServices(scene);
+    scene.SetSceneSource(assets.SceneSource());
+    if (!scene.LoadSceneNow(sceneName)) {
+        return 1;
+    }
+
+    HeadlessLimits limits;
+    limits.frames = options.frames;
+    limits.seconds = options.seconds;
+    limits.dt = options.dt;
+    const FrameTimings timings = RunHeadless(scene, limits);
+    out << SummaryOf(scene.activeSceneName(), timings).dump() << std::endl;
+    return 0;
+}
+
+} // namespace dino::app

@@ -1,0 +1,51 @@
+#include "apps/dinogrove/HeadlessRun.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "platform/Scene.h"
+
+namespace dino::app {
+
+FrameTimings RunHeadless(Scene& scene, const HeadlessLimits& limits, const std::function<bool()>& stop) {
+    const long long frameLimit = limits.frames ? *limits.frames : (limits.seconds ? -1 : 600);
+    const double startTime = scene.time().time();
+    FrameTimings timings;
+    double totalMs = 0.0;
+    using Clock = std::chrono::steady_clock;
+    while (frameLimit < 0 || timings.frames < frameLimit) {
+        if (limits.seconds && scene.time().time() - startTime >= *limits.seconds - 1e-6) {
+            break;
+        }
+        const auto begin = Clock::now();
+        scene.RunFrame(static_cast<float>(limits.dt));
+        const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
+        totalMs += ms;
+        timings.msPerFrameMax = std::max(timings.msPerFrameMax, ms);
+        ++timings.frames;
+        if (stop && stop()) {
+            break;
+        }
+        // A time scale of 0 (a paused game) would never reach a game-time limit.
+        if (!limits.frames && scene.time().timeScale() <= 0.0f) {
+            break;
+        }
+    }
+    timings.gameTime = scene.time().time() - startTime;
+    timings.msPerFrameMean = timings.frames > 0 ? totalMs / static_cast<double>(timings.frames) : 0.0;
+    return timings;
+}
+
+nlohmann::ordered_json SummaryOf(const std::string& sceneName, const FrameTimings& timings) {
+    const auto rounded = [](double value, double unit) { return std::round(value / unit) * unit; };
+    nlohmann::ordered_json summary;
+    summary["scene"] = sceneName;
+    summary["frames"] = timings.frames;
+    summary["game_time"] = rounded(timings.gameTime, 1e-6);
+    summary["ms_per_frame_mean"] = rounded(timings.msPerFrameMean, 1e-4);
+    summary["ms_per_frame_max"] = rounded(timings.msPerFrameMax, 1e-4);
+    return summary;
+}
+
+} // namespace dino::app

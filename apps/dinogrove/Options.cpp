@@ -1,0 +1,82 @@
+#include "apps/dinogrove/Options.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+
+#ifndef DINOGROVE_DEFAULT_ASSETS
+#define DINOGROVE_DEFAULT_ASSETS "assets"
+#endif
+
+namespace dino::app {
+namespace {
+
+std::string DefaultDataDir(const char* (*environment)(const char*)) {
+    if (const char* fromEnv = environment("DINOGROVE_DATA_DIR"); fromEnv != nullptr && *fromEnv != '\0') {
+        return fromEnv;
+    }
+    if (const char* xdg = environment("XDG_DATA_HOME"); xdg != nullptr && *xdg != '\0') {
+        return (std::filesystem::path(xdg) / "dinogrove").string();
+    }
+    if (const char* home = environment("HOME"); home != nullptr && *home != '\0') {
+        return (std::filesystem::path(home) / ".local" / "share" / "dinogrove").string();
+    }
+    return "dinogrove-data";
+}
+
+} // namespace
+
+const char* VersionText() {
+    return "dinogrove 0.1.0";
+}
+
+ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* (*environment)(const char*)) {
+    ParseResult result;
+    Options& o = result.options;
+    CLI::App cli{"Dino Grove: steer a dinosaur, eat, grow and fight.", "dinogrove"};
+    cli.set_version_flag("--version", VersionText());
+    cli.add_flag("--headless", o.headless, "Run without a window and print a JSON summary line at the end");
+    cli.add_option("--scene", o.scene, "Scene to start in (default: the first of the project's scene list)");
+    cli.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::PositiveNumber);
+    cli.add_option("--seconds", o.seconds, "Stop after this many seconds of game time")->check(CLI::PositiveNumber);
+    cli.add_option("--dt", o.dt, "Fixed frame time in seconds of a headless run")
+        ->check(CLI::Range(1e-4, 1.0))
+        ->capture_default_str();
+    auto* seed = cli.add_option("--seed", o.seed, "Seed of the game's random numbers");
+    cli.add_option("--data-dir", o.dataDir,
+                   "Where preferences and the log live (default: $DINOGROVE_DATA_DIR, else $XDG_DATA_HOME/dinogrove)");
+    cli.add_option("--assets", o.assetsDir, "Assets folder (default: the built assets)");
+    cli.add_flag("--check-assets", o.checkAssets,
+                 "Load and validate every scene and template, print every problem, exit non-zero if any");
+    cli.add_flag("--bot", o.bot, "Let the bot play (headless runs)");
+
+    std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+    if (!reversed.empty()) {
+        reversed.pop_back(); // the program name
+    }
+    try {
+        cli.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        result.action = ParseResult::Action::Exit;
+        result.output = cli.help();
+        return result;
+    } catch (const CLI::CallForVersion&) {
+        result.action = ParseResult::Action::Exit;
+        result.output = std::string(VersionText()) + "\n";
+        return result;
+    } catch (const CLI::ParseError& error) {
+        result.action = ParseResult::Action::Exit;
+        result.exitCode = error.get_exit_code() == 0 ? 2 : error.get_exit_code();
+        result.output = std::string("dinogrove: ") + error.what() + "\nRun with --help for the options.\n";
+        return result;
+    }
+    o.seedGiven = seed->count() > 0;
+    if (o.dataDir.empty()) {
+        o.dataDir = DefaultDataDir(environment);
+    }
+    if (o.assetsDir.empty()) {
+        o.assetsDir = DINOGROVE_DEFAULT_ASSETS;
+    }
+    return result;
+}
+
+} // namespace dino::app

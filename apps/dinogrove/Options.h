@@ -1,0 +1,41 @@
+#pragma once
+// The game's command line. Parsing never exits the process: it returns what to do, so tests can
+// drive it and main() decides the exit code.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dino::app {
+
+struct Options {
+    bool headless = false;
+    std::string scene; // empty: the first scene of the project's list
+    std::optional<long long> frames;
+    std::optional<double> seconds; // game time
+    double dt = 1.0 / 60.0;        // fixed frame time of a headless run
+    std::uint64_t seed = 1;
+    bool seedGiven = false;
+    std::string dataDir;   // resolved: flag, then DINOGROVE_DATA_DIR, then XDG_DATA_HOME
+    std::string assetsDir; // resolved: flag, then the built assets
+    bool checkAssets = false;
+    bool bot = false;
+};
+
+struct ParseResult {
+    enum class Action { Run, Exit };
+    Action action = Action::Run;
+    int exitCode = 0;
+    std::string output; // --help / --version text (stdout) or the error (stderr)
+    Options options;
+};
+
+/// Parses argv. `environment` looks up a variable (null when unset) so tests need not touch the
+/// process environment.
+ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* (*environment)(const char*));
+
+/// The version string printed by --version.
+const char* VersionText();
+
+} // namespace dino::app

@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "apps/dinogrove/HeadlessRun.h"
+#include "apps/dinogrove/Options.h"
+#include "platform/Scene.h"
+
+namespace dino::app {
+namespace {
+
+std::map<std::string, std::string> gEnvironment;
+const char* FakeEnvironment(const char* name) {
+    const auto it = gEnvironment.find(name);
+    return it == gEnvironment.end() ? nullptr : it->second.c_str();
+}
+
+ParseResult Parse(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), "dinogrove");
+    return ParseOptions(arguments, &FakeEnvironment);
+}
+
+TEST(Options, ReadsEveryFlag) {
+    gEnvironment = {};
+    const ParseResult r = Parse({"--headless", "--scene", "Game", "--frames", "100", "--seconds", "2.5", "--dt", "0.01",
+                                 "--seed", "7", "--data-dir", "/tmp/d", "--assets", "/tmp/a", "--bot"});
+    ASSERT_EQ(r.action, ParseResult::Action::Run) << r.output;
+    EXPECT_TRUE(r.options.headless);
+    EXPECT_EQ(r.options.scene, "Game");
+    EXPECT_EQ(r.options.frames, 100);
+    EXPECT_EQ(r.options.seconds, 2.5);
+    EXPECT_EQ(r.options.dt, 0.01);
+    EXPECT_EQ(r.options.seed, 7u);
+    EXPECT_EQ(r.options.dataDir, "/tmp/d");
+    EXPECT_EQ(r.options.assetsDir, "/tmp/a");
+    EXPECT_TRUE(r.options.bot);
+}
+
+TEST(Options, DataDirComesFromFlagThenEnvironmentThenXdg) {
+    gEnvironment = {{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/p"}};
+    EXPECT_EQ(Parse({}).options.dataDir, "/xdg/dinogrove");
+    gEnvironment["DINOGROVE_DATA_DIR"] = "/env";
+    EXPECT_EQ(Parse({}).options.dataDir, "/env");
+    EXPECT_EQ(Parse({"--data-dir", "/flag"}).options.dataDir, "/flag");
+    gEnvironment = {{"HOME", "/home/p"}};
+    EXPECT_EQ(Parse({}).options.dataDir, "/home/p/.local/share/dinogrove");
+}
+
+TEST(Options, RefusesBadFlagsWithOneMessage) {
+    gEnvironment = {};
+    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
+             {"--frames", "-3"}, {"--frames", "many"}, {"--dt", "0"}, {"--dt", "5"}, {"--unknown"}, {"--seed"}}) {
+        const ParseResult r = Parse(bad);
+        EXPECT_EQ(r.action, ParseResult::Action::Exit) << bad.front();
+        EXPECT_NE(r.exitCode, 0);
+        EXPECT_NE(r.output.find("--help"), std::string::npos);
+    }
+    const ParseResult help = Parse({"--help"});
+    EXPECT_EQ(help.exitCode, 0);
+    EXPECT_NE(help.output.find("--check-assets"), std::string::npos);
+    EXPECT_EQ(Parse({"--version"}).output, std::string(VersionText()) + "\n");
+}
+
+TEST(HeadlessRun, StopsAtTheFirstLimitReached) {
+    struct Case {
+        HeadlessLimits limits;
+        long long frames;
+    };
+    const std::vector<Case> cases = {
+        {{100, std::nullopt, 0.01}, 100},
+        {{std::nullopt, 1.0, 0.02}, 50},
+        {{10, 1.0, 0.02}, 10},
+        {{std::nullopt, std::nullopt, 0.02}, 600},
+    };
+    for (const Case& c : cases) {
+        Scene scene;
+        const FrameTimings timings = RunHeadless(scene, c.limits);
+        EXPECT_EQ(timings.frames, c.frames);
+        const auto summary = SummaryOf("Game", timings);
+        EXPECT_EQ(summary["frames"], c.frames);
+        for (const char* key : {"scene", "frames", "game_time", "ms_per_frame_mean", "ms_per_frame_max"}) {
+            EXPECT_TRUE(summary.contains(key)) << key;
+        }
+    }
+}
+
+} // namespace
+} // namespace dino::app
