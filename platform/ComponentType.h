@@ -58,6 +58,7 @@ struct EnumMember {
 using EnumTable = std::vector<EnumMember>;
 
 class EventBase;
+struct ComponentType;
 
 /// One scene-data field. `address` gives the field inside a component of the described class;
 /// for lists it is the std::vector, and the element helpers below work on its elements.
@@ -72,6 +73,9 @@ struct FieldInfo {
     const EnumTable* enumMembers = nullptr;
     // Component references: the pointee type's name (for messages) and a checked store.
     std::string referenceTypeName;
+    /// The pointee's description when it has one; read it once every type is built (a field
+    /// declared while its pointee was being described has "component" as referenceTypeName).
+    const ComponentType& (*referenceType)() = nullptr;
     bool (*storeComponent)(void* slot, Component* value) = nullptr;
     Component* (*loadComponent)(const void* slot) = nullptr;
     // Lists: element count, resize, element address.

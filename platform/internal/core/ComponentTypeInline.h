@@ -12,6 +12,10 @@ class Behaviour;
 
 namespace detail {
 
+/// True while T's description is being built (see PointeeName).
+template <class T>
+inline thread_local bool describing = false;
+
 template <class F>
 struct IsVector : std::false_type {
     using Element = F;
@@ -192,6 +196,9 @@ private:
             info.storeComponent = &detail::StoreComponent<Pointee>;
             info.loadComponent = &detail::LoadComponent<Pointee>;
             info.referenceTypeName = PointeeName<Pointee>();
+            if constexpr (requires { &Pointee::Describe; }) {
+                info.referenceType = &TypeOf<Pointee>;
+            }
         }
         type_.fields.push_back(std::move(info));
         return *this;
@@ -200,7 +207,9 @@ private:
     template <class P>
     static std::string PointeeName() {
         if constexpr (requires { &P::Describe; }) {
-            return TypeOf<P>().name;
+            // A field of P's own type, or of a type that refers back to P, is declared while P's
+            // description is being built: asking for it then would recurse into itself.
+            return detail::describing<P> ? std::string("component") : TypeOf<P>().name;
         } else {
             return "component";
         }
@@ -240,7 +249,9 @@ ComponentType BuildType() {
         };
     }
     ComponentTypeBuilder<T> builder(type);
+    describing<T> = true;
     T::Describe(builder);
+    describing<T> = false;
     return type;
 }
 
