@@ -1,0 +1,55 @@
+#pragma once
+// The project-wide settings read from assets/project.json: the tags and layers scene data may
+// use, which layers collide, the scenes that can be loaded, the graphics quality levels and the
+// clock settings. Loading validates the whole file; Apply copies what a scene keeps into it.
+// Plain data once loaded; load and apply on the frame thread.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Tag.h"
+
+namespace dino {
+
+class Scene;
+
+struct ProjectSettings {
+    /// Tags scene data may give an object; "Untagged" is always one of them.
+    std::vector<std::string> tags{"Untagged"};
+    /// Name of each layer slot; "" for a slot that is not in use. Slot 0 is "Default".
+    std::array<std::string, kLayerCount> layerNames{"Default"};
+    /// Bit b of entry a: layers a and b collide. Symmetric; every pair collides by default.
+    std::array<std::uint32_t, kLayerCount> layerCollisions;
+    /// Scene names in build order; only these can be loaded.
+    std::vector<std::string> scenes;
+    /// Names of the graphics quality levels in index order.
+    std::vector<std::string> qualityLevels;
+    /// Index into qualityLevels used when nothing else was chosen.
+    std::int32_t defaultQualityLevel = 0;
+    /// Length of one physics step in seconds.
+    float fixedDeltaTime = 0.02f;
+    /// Longest frame the clock accepts, in seconds; longer frames are cut to it.
+    float maximumDeltaTime = 1.0f / 3.0f;
+
+    ProjectSettings() { layerCollisions.fill(0xffffffffu); }
+
+    bool HasTag(std::string_view name) const;
+    /// Slot of a named layer, or -1.
+    Layer LayerNamed(std::string_view name) const;
+    bool HasScene(std::string_view name) const;
+    bool LayersCollide(Layer a, Layer b) const { return (layerCollisions[a & 31] >> (b & 31)) & 1u; }
+
+    /// Gives the scene the layer names, the collision matrix and the clock settings.
+    void Apply(Scene& scene) const;
+};
+
+/// Reads `assetsDir`/project.json into `out`. On any problem returns false, leaves `out` as it
+/// was and appends one message per problem ("project.json: <JSON path>: <what is wrong>").
+bool LoadProjectSettings(const std::filesystem::path& assetsDir, ProjectSettings& out,
+                         std::vector<std::string>& problems);
+
+} // namespace dino

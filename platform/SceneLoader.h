@@ -1,0 +1,37 @@
+#pragma once
+// The rules every scene-data file is held to, and the whole-folder check behind
+// `dinogrove --check-assets`. Loading itself goes through AssetLibrary; docs/scene-data.md
+// describes the file format for level designers. Any thread, as long as the registry is not
+// being changed.
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/AssetLibrary.h"
+#include "platform/ComponentType.h"
+
+namespace dino {
+
+/// Larger files are refused before they are parsed.
+inline constexpr std::size_t kMaxSceneFileBytes = 16u * 1024u * 1024u;
+/// Deeper nesting of JSON arrays and objects is refused before it is parsed.
+inline constexpr int kMaxSceneFileDepth = 64;
+/// Longest chain of templates referencing templates.
+inline constexpr int kMaxTemplateChain = 32;
+
+/// The full path of `relative` (a '/'-separated path named in scene data) inside `assetsDir`.
+/// Returns an empty path and sets `error` when `relative` is empty, absolute, holds a backslash,
+/// an empty, "." or ".." segment, or leads (through links) outside the assets folder.
+std::filesystem::path ResolveAssetPath(const std::filesystem::path& assetsDir, std::string_view relative,
+                                       std::string& error);
+
+/// Loads and validates project.json, every scene of its scene list and every template under
+/// templates/, and returns every problem found (empty: the assets are sound). Models go through
+/// `importer`; without one an object naming a model is a problem.
+std::vector<std::string> CheckAssets(const std::filesystem::path& assetsDir, const ComponentRegistry& registry,
+                                     const ModelImporter& importer = {});
+
+} // namespace dino

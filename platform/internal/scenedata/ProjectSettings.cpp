@@ -1,0 +1,273 @@
+#include "platform/ProjectSettings.h"
+
+#include <algorithm>
+
+#include "platform/Scene.h"
+#include "platform/SceneLoader.h"
+#include "platform/internal/scenedata/JsonFile.h"
+
+namespace dino {
+
+bool ProjectSettings::HasTag(std::string_view name) const {
+    return std::find(tags.begin(), tags.end(), name) != tags.end();
+}
+
+Layer ProjectSettings::LayerNamed(std::string_view name) const {
+    for (int i = 0; i < kLayerCount; ++i) {
+        if (!layerNames[static_cast<std::size_t>(i)].empty() && layerNames[static_cast<std::size_t>(i)] == name) {
+            return i;
+        }
+    }
+    return -1;
+}
+
+bool ProjectSettings::HasScene(std::string_view name) const {
+    return std::find(scenes.begin(), scenes.end(), name) != scenes.end();
+}
+
+void ProjectSettings::Apply(Scene& scene) const {
+    for (int a = 0; a < kLayerCount; ++a) {
+        scene.SetLayerName(a, layerNames[static_cast<std::size_t>(a)]);
+        for (int b = a; b < kLayerCount; ++b) {
+            scene.SetLayersCollide(a, b, LayersCollide(a, b));
+        }
+    }
+    scene.time().SetFixedDeltaTime(fixedDeltaTime);
+    scene.time().SetMaximumDeltaTime(maximumDeltaTime);
+}
+
+namespace {
+
+using scenedata::ChildPath;
+using scenedata::IndexPath;
+using scenedata::Json;
+using scenedata::KindName;
+using scenedata::Problems;
+using scenedata::Quoted;
+
+class SettingsReader {
+public:
+    SettingsReader(const std::filesystem::path& assetsDir, Problems& problems)
+        : assetsDir_(assetsDir), problems_(problems) {}
+
+    void Read(const Json& file, ProjectSettings& out) {
+        if (!file.is_object()) {
+            problems_.Add("", std::string("expected an object, got ") + KindName(file));
+            return;
+        }
+        static const char* const kKeys[] = {
+            "tags", "layers", "ignoredLayerCollisions", "scenes", "qualityLevels", "defaultQualityLevel", "time"};
+        for (const auto& [key, value] : file.items()) {
+            if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
+                problems_.Add(key, "unknown key");
+            }
+        }
+        ReadTags(Required(file, "tags"), out);
+        ReadLayers(Required(file, "layers"), out);
+        ReadIgnoredCollisions(file, out);
+        ReadScenes(Required(file, "scenes"), out);
+        ReadQuality(file, out);
+        ReadTime(file, out);
+    }
+
+private:
+    const Json* Required(const Json& file, const char* key) {
+        const auto it = file.find(key);
+        if (it == file.end()) {
+            problems_.Add("", std::string("missing ") + Quoted(key));
+            return nullptr;
+        }
+        return &*it;
+    }
+
+    /// Every element of an array that is a non-empty string, each problem reported.
+    std::vector<std::pair<std::string, std::string>> Names(const Json& list, const std::string& path) {
+        std::vector<std::pair<std::string, std::string>> names;
+        if (!list.is_array()) {
+            problems_.Add(path, std::string("expected an array of names, got ") + KindName(list));
+            return names;
+        }
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const std::string at = IndexPath(path, i);
+            if (!list[i].is_string() || list[i].get_ref<const std::string&>().empty()) {
+                problems_.Add(at, std::string("expected a non-empty name, got ") + KindName(list[i]));
+                continue;
+            }
+            const std::string& name = list[i].get_ref<const std::string&>();
+            const bool seen = std::any_of(names.begin(), names.end(), [&](const auto& n) { return n.first == name; });
+            if (seen) {
+                problems_.Add(at, Quoted(name) + " is listed twice");
+                continue;
+            }
+            names.emplace_back(name, at);
+        }
+        return names;
+    }
+
+    void ReadTags(const Json* tags, ProjectSettings& out) {
+        if (tags == nullptr) {
+            return;
+        }
+        out.tags = {"Untagged"};
+        for (const auto& [name, at] : Names(*tags, "tags")) {
+            if (!out.HasTag(name)) {
+                out.tags.push_back(name);
+            }
+        }
+    }
+
+    void ReadLayers(const Json* layers, ProjectSettings& out) {
+        if (layers == nullptr) {
+            return;
+        }
+        if (!layers->is_object()) {
+            problems_.Add("layers",
+                          std::string("expected an object of layer names and slots, got ") + KindName(*layers));
+            return;
+        }
+        out.layerNames.fill("");
+        for (const auto& [name, slot] : layers->items()) {
+            const std::string at = ChildPath("layers", name);
+            if (name.empty()) {
+                problems_.Add("layers", "a layer name is empty");
+                continue;
+            }
+            if (!slot.is_number_integer() || slot.get<std::int64_t>() < 0 || slot.get<std::int64_t>() >= kLayerCount) {
+                problems_.Add(at, "expected a slot from 0 to 31");
+                continue;
+            }
+            std::string& named = out.layerNames[slot.get<std::size_t>()];
+            if (!named.empty()) {
+                problems_.Add(at, "slot " + std::to_string(slot.get<int>()) + " is already " + Quoted(named));
+                continue;
+            }
+            named = name;
+        }
+        if (out.layerNames[0] != "Default") {
+            problems_.Add("layers", "slot 0 must be named \"Default\"");
+        }
+    }
+
+    void ReadIgnoredCollisions(const Json& file, ProjectSettings& out) {
+        const auto it = file.find("ignoredLayerCollisions");
+        if (it == file.end()) {
+            return;
+        }
+        const std::string path = "ignoredLayerCollisions";
+        if (!it->is_array()) {
+            problems_.Add(path, std::string("expected an array of layer pairs, got ") + KindName(*it));
+            return;
+        }
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            const Json& pair = (*it)[i];
+            const std::string at = IndexPath(path, i);
+            if (!pair.is_array() || pair.size() != 2 || !pair[0].is_string() || !pair[1].is_string()) {
+                problems_.Add(at, "expected a pair of layer names, like [\"Player\", \"Ground\"]");
+                continue;
+            }
+            const Layer a = out.LayerNamed(pair[0].get_ref<const std::string&>());
+            const Layer b = out.LayerNamed(pair[1].get_ref<const std::string&>());
+            for (int k = 0; k < 2; ++k) {
+                if ((k == 0 ? a : b) < 0) {
+                    problems_.Add(IndexPath(at, static_cast<std::size_t>(k)),
+                                  "unknown layer " + Quoted(pair[static_cast<std::size_t>(k)].get<std::string>()));
+                }
+            }
+            if (a >= 0 && b >= 0) {
+                out.layerCollisions[static_cast<std::size_t>(a)] &= ~(1u << b);
+                out.layerCollisions[static_cast<std::size_t>(b)] &= ~(1u << a);
+            }
+        }
+    }
+
+    void ReadScenes(const Json* scenes, ProjectSettings& out) {
+        if (scenes == nullptr) {
+            return;
+        }
+        out.scenes.clear();
+        for (const auto& [name, at] : Names(*scenes, "scenes")) {
+            std::string error;
+            if (name.find('/') != std::string::npos) {
+                problems_.Add(at, "scene names cannot hold '/'");
+                continue;
+            }
+            if (ResolveAssetPath(assetsDir_, "scenes/" + name + ".json", error).empty()) {
+                problems_.Add(at, error);
+                continue;
+            }
+            out.scenes.push_back(name);
+        }
+        if (scenes->is_array() && scenes->empty()) {
+            problems_.Add("scenes", "the scene list is empty");
+        }
+    }
+
+    void ReadQuality(const Json& file, ProjectSettings& out) {
+        if (const Json* levels = Required(file, "qualityLevels")) {
+            out.qualityLevels.clear();
+            for (const auto& [name, at] : Names(*levels, "qualityLevels")) {
+                out.qualityLevels.push_back(name);
+            }
+            if (levels->is_array() && levels->empty()) {
+                problems_.Add("qualityLevels", "there must be at least one quality level");
+            }
+        }
+        if (const Json* index = Required(file, "defaultQualityLevel")) {
+            const auto count = static_cast<std::int64_t>(out.qualityLevels.size());
+            if (!index->is_number_integer() || index->get<std::int64_t>() < 0 || index->get<std::int64_t>() >= count) {
+                problems_.Add("defaultQualityLevel",
+                              "expected the index of one of the " + std::to_string(count) + " quality levels");
+                return;
+            }
+            out.defaultQualityLevel = index->get<std::int32_t>();
+        }
+    }
+
+    void ReadTime(const Json& file, ProjectSettings& out) {
+        const auto it = file.find("time");
+        if (it == file.end()) {
+            return;
+        }
+        if (!it->is_object()) {
+            problems_.Add("time", std::string("expected an object, got ") + KindName(*it));
+            return;
+        }
+        for (const auto& [key, value] : it->items()) {
+            float* target = key == "fixedDeltaTime"     ? &out.fixedDeltaTime
+                            : key == "maximumDeltaTime" ? &out.maximumDeltaTime
+                                                        : nullptr;
+            const std::string at = ChildPath("time", key);
+            if (target == nullptr) {
+                problems_.Add(at, "unknown key");
+            } else if (!value.is_number() || !(value.get<double>() >= 0.0001 && value.get<double>() <= 10.0)) {
+                // A tiny step would make the frame loop run physics steps without end.
+                problems_.Add(at, "expected seconds from 0.0001 to 10");
+            } else {
+                *target = value.get<float>();
+            }
+        }
+    }
+
+    std::filesystem::path assetsDir_;
+    Problems& problems_;
+};
+
+} // namespace
+
+bool LoadProjectSettings(const std::filesystem::path& assetsDir, ProjectSettings& out,
+                         std::vector<std::string>& problems) {
+    Problems fileProblems("project.json", problems);
+    Json file;
+    if (!scenedata::ReadJsonFile(assetsDir / "project.json", file, fileProblems)) {
+        return false;
+    }
+    ProjectSettings settings;
+    SettingsReader(assetsDir, fileProblems).Read(file, settings);
+    if (fileProblems.count() != 0) {
+        return false;
+    }
+    out = std::move(settings);
+    return true;
+}
+
+} // namespace dino
