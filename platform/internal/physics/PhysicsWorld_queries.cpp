@@ -34,8 +34,8 @@ struct NearestRayHit : btCollisionWorld::ClosestRayResultCallback {
 
     bool needsCollision(btBroadphaseProxy* proxy) const override {
         const ColliderSlot& slot = SlotOf(slots, static_cast<const btCollisionObject*>(proxy->m_clientObject));
-        // A ray leaves the shape it starts in without hitting it.
-        return Admits(slot, mask) && (slot.shape.kind == ShapeKind::Terrain || !ShapeContains(slot.shape, origin));
+        // Terrains were walked already; a ray leaves the shape it starts in without hitting it.
+        return slot.shape.kind != ShapeKind::Terrain && Admits(slot, mask) && !ShapeContains(slot.shape, origin);
     }
 };
 
@@ -81,18 +81,37 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, Rayc
         return false;
     }
     m.SyncPending();
-    const float reach = std::min(maxDistance, kUnlimitedRayReach);
     const Vector3 unit = direction / length;
+    float reach = std::min(maxDistance, kUnlimitedRayReach);
+    // The ground first, with the grid walk that stops at its first cell hit; the library's ray
+    // then only has to look for something nearer.
+    const Collider* ground = nullptr;
+    RaycastHit nearest;
+    for (const std::uint32_t index : m.terrainSlots) {
+        const ColliderSlot& slot = m.slots[index];
+        float distance = 0.0f;
+        Vector3 normal;
+        if (Admits(slot, mask) && slot.grid &&
+            slot.grid->Raycast(origin - slot.shape.centre, unit, reach, distance, normal)) {
+            reach = distance;
+            ground = slot.collider;
+            nearest = {origin + unit * distance, normal, distance, slot.collider};
+        }
+    }
     const btVector3 to = ToBullet(origin + unit * reach);
     NearestRayHit result(m.slots, mask, origin, to);
-    m.world.rayTest(ToBullet(origin), to, result);
-    if (!result.hasHit()) {
+    if (reach > 0.0f) {
+        m.world.rayTest(ToBullet(origin), to, result);
+    }
+    if (result.hasHit()) {
+        nearest.distance = result.m_closestHitFraction * reach;
+        nearest.point = origin + unit * nearest.distance;
+        nearest.normal = FromBullet(result.m_hitNormalWorld).Normalized();
+        nearest.collider = SlotOf(m.slots, result.m_collisionObject).collider;
+    } else if (ground == nullptr) {
         return false;
     }
-    hit.distance = result.m_closestHitFraction * reach;
-    hit.point = origin + unit * hit.distance;
-    hit.normal = FromBullet(result.m_hitNormalWorld).Normalized();
-    hit.collider = SlotOf(m.slots, result.m_collisionObject).collider;
+    hit = nearest;
     return true;
 }
 

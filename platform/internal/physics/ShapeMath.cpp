@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "platform/SceneObject.h"
 #include "platform/Terrain.h"
@@ -64,6 +65,59 @@ void FillCapsule(const CapsuleCollider& capsule, const Vector3& scale, WorldShap
     shape.capA = shape.centre - along;
     shape.capB = shape.centre + along;
     shape.finite = shape.finite && Finite(shape.radius) && Finite(shape.halfStraight);
+}
+
+// Möller-Trumbore, two-sided: the distance along the ray to triangle a, b, c, or a negative value.
+float RayTriangle(const Vector3& origin, const Vector3& direction, const Vector3& a, const Vector3& b,
+                  const Vector3& c) {
+    constexpr float kParallel = 1e-9f;
+    const Vector3 ab = b - a;
+    const Vector3 ac = c - a;
+    const Vector3 p = Cross(direction, ac);
+    const float determinant = Dot(ab, p);
+    if (std::fabs(determinant) < kParallel) {
+        return -1.0f;
+    }
+    const float inverse = 1.0f / determinant;
+    const Vector3 s = origin - a;
+    const float u = Dot(s, p) * inverse;
+    if (u < 0.0f || u > 1.0f) {
+        return -1.0f;
+    }
+    const Vector3 q = Cross(s, ab);
+    const float v = Dot(direction, q) * inverse;
+    if (v < 0.0f || u + v > 1.0f) {
+        return -1.0f;
+    }
+    return Dot(ac, q) * inverse;
+}
+
+// Entry and exit distances of a ray through an axis-aligned box; false when it misses.
+bool ClipToBox(const Vector3& origin, const Vector3& direction, const Vector3& low, const Vector3& high, float& enter,
+               float& exit) {
+    const float o[3] = {origin.x, origin.y, origin.z};
+    const float d[3] = {direction.x, direction.y, direction.z};
+    const float lo[3] = {low.x, low.y, low.z};
+    const float hi[3] = {high.x, high.y, high.z};
+    for (int axis = 0; axis < 3; ++axis) {
+        if (std::fabs(d[axis]) < 1e-12f) {
+            if (o[axis] < lo[axis] || o[axis] > hi[axis]) {
+                return false;
+            }
+            continue;
+        }
+        float t0 = (lo[axis] - o[axis]) / d[axis];
+        float t1 = (hi[axis] - o[axis]) / d[axis];
+        if (t0 > t1) {
+            std::swap(t0, t1);
+        }
+        enter = std::max(enter, t0);
+        exit = std::min(exit, t1);
+        if (enter > exit) {
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -360,6 +414,96 @@ bool HeightGrid::SphereTouches(const Vector3& c, float radius) const {
         }
     }
     return false;
+}
+
+bool HeightGrid::Raycast(const Vector3& origin, const Vector3& direction, float reach, float& distance,
+                         Vector3& normal) const {
+    if (empty()) {
+        return false;
+    }
+    // A hair of slack so rays grazing an edge or a flat grid's top are not clipped away.
+    constexpr float kSlack = 1e-3f;
+    float enter = 0.0f;
+    float exit = reach;
+    if (!ClipToBox(origin, direction, {-kSlack, minHeight - kSlack, -kSlack},
+                   {size.x + kSlack, maxHeight + kSlack, size.z + kSlack}, enter, exit)) {
+        return false;
+    }
+    const Vector3 start = origin + direction * enter;
+    const auto cellOf = [&](float local, float spacing) {
+        return std::clamp(static_cast<std::int32_t>(std::floor(local / spacing)), 0, resolution - 2);
+    };
+    std::int32_t i = cellOf(start.x, spacingX);
+    std::int32_t j = cellOf(start.z, spacingZ);
+    const std::int32_t stepI = direction.x > 0.0f ? 1 : -1;
+    const std::int32_t stepJ = direction.z > 0.0f ? 1 : -1;
+    const float never = std::numeric_limits<float>::infinity();
+    const auto firstCrossing = [&](float from, float along, std::int32_t cell, std::int32_t step, float spacing) {
+        if (std::fabs(along) < 1e-12f) {
+            return never;
+        }
+        const float boundary = static_cast<float>(step > 0 ? cell + 1 : cell) * spacing;
+        return enter + (boundary - from) / along;
+    };
+    float nextI = firstCrossing(start.x, direction.x, i, stepI, spacingX);
+    float nextJ = firstCrossing(start.z, direction.z, j, stepJ, spacingZ);
+    const float deltaI = std::fabs(direction.x) < 1e-12f ? never : spacingX / std::fabs(direction.x);
+    const float deltaJ = std::fabs(direction.z) < 1e-12f ? never : spacingZ / std::fabs(direction.z);
+    float from = enter;
+    while (from <= exit) {
+        const float to = std::min({nextI, nextJ, exit});
+        if (RaycastCell(i, j, origin, direction, from, to, distance, normal)) {
+            return distance <= reach; // the nearest hit, so none lies within reach if it does not
+        }
+        if (nextI < nextJ) {
+            i += stepI;
+            from = nextI;
+            nextI += deltaI;
+        } else {
+            j += stepJ;
+            from = nextJ;
+            nextJ += deltaJ;
+        }
+        if (i < 0 || i > resolution - 2 || j < 0 || j > resolution - 2 || to >= exit) {
+            break;
+        }
+    }
+    return false;
+}
+
+bool HeightGrid::RaycastCell(std::int32_t i, std::int32_t j, const Vector3& origin, const Vector3& direction,
+                             float from, float to, float& distance, Vector3& normal) const {
+    const float h00 = Sample(i, j);
+    const float h10 = Sample(i + 1, j);
+    const float h01 = Sample(i, j + 1);
+    const float h11 = Sample(i + 1, j + 1);
+    constexpr float kSlack = 1e-3f;
+    const float y0 = origin.y + direction.y * from;
+    const float y1 = origin.y + direction.y * to;
+    if (std::min(y0, y1) > std::max({h00, h10, h01, h11}) + kSlack ||
+        std::max(y0, y1) < std::min({h00, h10, h01, h11}) - kSlack) {
+        return false;
+    }
+    const float x0 = static_cast<float>(i) * spacingX;
+    const float z0 = static_cast<float>(j) * spacingZ;
+    const Vector3 p00{x0, h00, z0};
+    const Vector3 p10{x0 + spacingX, h10, z0};
+    const Vector3 p01{x0, h01, z0 + spacingZ};
+    const Vector3 p11{x0 + spacingX, h11, z0 + spacingZ};
+    const float first = RayTriangle(origin, direction, p00, p01, p10);
+    const float second = RayTriangle(origin, direction, p10, p01, p11);
+    const bool firstHits = first >= 0.0f && first <= to + kSlack;
+    const bool secondHits = second >= 0.0f && second <= to + kSlack;
+    if (!firstHits && !secondHits) {
+        return false;
+    }
+    const bool useFirst = firstHits && (!secondHits || first <= second);
+    distance = useFirst ? first : second;
+    normal = (useFirst ? Cross(p01 - p00, p10 - p00) : Cross(p01 - p10, p11 - p10)).Normalized();
+    if (Dot(normal, direction) > 0.0f) {
+        normal = -normal;
+    }
+    return true;
 }
 
 } // namespace dino

@@ -64,6 +64,16 @@ struct HeightGrid {
     float SurfaceHeight(float localX, float localZ) const;
     /// Whether a sphere (centre relative to the corner) touches the triangulated surface.
     bool SphereTouches(const Vector3& localCentre, float radius) const;
+    /// The nearest point where a ray (origin relative to the corner, unit direction) meets the
+    /// surface within `reach`, from either side: fills `distance` and the unit `normal` facing the
+    /// ray's origin. Walks only the cells under the part of the ray inside the grid's bounds, in
+    /// order, and stops at the first hit.
+    bool Raycast(const Vector3& localOrigin, const Vector3& direction, float reach, float& distance,
+                 Vector3& normal) const;
+
+private:
+    bool RaycastCell(std::int32_t i, std::int32_t j, const Vector3& origin, const Vector3& direction, float from,
+                     float to, float& distance, Vector3& normal) const;
 };
 
 /// The shape of `collider` where its object stands now. A terrain collider's grid is not built

@@ -96,27 +96,88 @@ TEST_F(PhysicsTest, SpheresBesideASteepRampTouchItsSide) {
     EXPECT_FALSE(world.CheckSphere({rampFoot - 0.5f, kCorner.y + 50.0f, 0.0f}, 1.0f));
 }
 
-TEST_F(PhysicsTest, TheGroundTestsAgreeWithTheLibrarysTriangles) {
-    SceneObject& ground = Object("ground", kCorner);
-    Terrain& terrain = ground.AddComponent<Terrain>();
-    terrain.size = {kSide, kTall, kSide};
-    std::mt19937 random(7);
-    std::uniform_real_distribution<float> unit(0.0f, 1.0f);
-    terrain.SetHeights(kResolution, Grid([&](int, int) { return unit(random); }));
-    ground.AddComponent<TerrainCollider>();
-    const HeightGrid grid = HeightGrid::From(terrain);
-    std::uniform_real_distribution<float> across(0.0f, kSide);
-    for (int i = 0; i < 200; ++i) {
-        const float x = across(random);
-        const float z = across(random);
-        RaycastHit hit;
-        ASSERT_TRUE(world.Raycast(kCorner + Vector3{x, 50.0f, z}, {0, -1, 0}, hit));
-        const float surface = kCorner.y + grid.SurfaceHeight(x, z);
-        ASSERT_NEAR(hit.point.y, surface, 2e-3f) << "at " << x << ", " << z;
-        // The sphere tests use the same triangles: a small sphere reaching just below the hit
-        // touches the ground there.
-        EXPECT_TRUE(world.CheckSphere(hit.point + Vector3{0.0f, 0.04f, 0.0f}, 0.05f));
+class RoughGround : public PhysicsTest {
+protected:
+    RoughGround() : ground(Object("ground", kCorner)) {
+        Terrain& terrain = ground.AddComponent<Terrain>();
+        terrain.size = {kSide, kTall, kSide};
+        std::mt19937 random(7);
+        std::uniform_real_distribution<float> bumps(0.4f, 0.5f); // up to a metre between samples
+        terrain.SetHeights(kResolution, Grid([&](int, int) { return bumps(random); }));
+        ground.AddComponent<TerrainCollider>();
+        grid = HeightGrid::From(terrain);
     }
+    float Surface(const Vector3& world) const {
+        return kCorner.y + grid.SurfaceHeight(world.x - kCorner.x, world.z - kCorner.z);
+    }
+
+    SceneObject& ground;
+    HeightGrid grid;
+    std::mt19937 random{3};
+    std::uniform_real_distribution<float> across{0.0f, kSide};
+};
+
+TEST_F(RoughGround, RaysSpheresAndTheLibrarysContactsSeeTheSameTriangles) {
+    SceneObject& probe = Object("probe");
+    Body(probe);
+    Box(probe, {0.02f, 0.02f, 0.02f}, true);
+    Log(probe);
+    for (int i = 0; i < 100; ++i) {
+        const Vector3 above = kCorner + Vector3{across(random), 50.0f, across(random)};
+        RaycastHit hit;
+        ASSERT_TRUE(world.Raycast(above, {0, -1, 0}, hit));
+        ASSERT_NEAR(hit.point.y, Surface(hit.point), 1e-3f) << "at " << hit.point.x << ", " << hit.point.z;
+        EXPECT_TRUE(world.CheckSphere(hit.point + Vector3{0.0f, 0.04f, 0.0f}, 0.05f));
+        EXPECT_FALSE(world.CheckSphere(hit.point + Vector3{0.0f, 0.1f, 0.0f}, 0.05f));
+        // The library tests boxes against its own heightfield: it must stand where ours does.
+        probe.transform().SetPosition(hit.point + Vector3{0.0f, 0.05f, 0.0f});
+        for (const std::string& event : Step()) {
+            EXPECT_EQ(event.find("probe+"), std::string::npos) << "clear of the ground at " << i;
+            EXPECT_EQ(event.find("probe="), std::string::npos) << "clear of the ground at " << i;
+        }
+        probe.transform().SetPosition(hit.point);
+        EXPECT_EQ(Step(), (Journal{"probe+ground"})) << "straddling the ground at " << i;
+    }
+}
+
+TEST_F(RoughGround, SlantedRaysStopAtTheFirstCrossing) {
+    std::uniform_real_distribution<float> lean(-1.0f, 1.0f);
+    int hits = 0;
+    for (int i = 0; i < 200; ++i) {
+        const Vector3 from =
+            kCorner + Vector3{across(random), kTall * 0.5f + 1.0f + 3.0f * std::fabs(lean(random)), across(random)};
+        const Vector3 direction = Vector3{lean(random), -0.3f + 0.2f * lean(random), lean(random)}.Normalized();
+        RaycastHit hit;
+        const bool found = world.Raycast(from, direction, hit, 80.0f);
+        const float checked = found ? hit.distance - 0.01f : 80.0f;
+        if (found) {
+            ++hits;
+            ASSERT_NEAR(hit.point.y, Surface(hit.point), 2e-3f);
+            EXPECT_LT(Dot(hit.normal, direction), 0.0f) << "the normal faces the ray";
+        }
+        // Every point of the ray before the hit (or all of it, when nothing was hit) is above ground.
+        for (float t = 0.0f; t < checked; t += 0.05f) {
+            const Vector3 p = from + direction * t;
+            const Vector3 local = p - kCorner;
+            if (local.x >= 0.0f && local.x <= kSide && local.z >= 0.0f && local.z <= kSide) {
+                ASSERT_GT(p.y, Surface(p) - 1e-3f) << "ray " << i << " went under the ground at " << t;
+            }
+        }
+    }
+    EXPECT_GT(hits, 150) << "most rays lean down into the ground";
+}
+
+TEST_F(RoughGround, RaysFromBelowHitTheUndersideAndLevelRaysHitTheSides) {
+    RaycastHit hit;
+    const Vector3 under = kCorner + Vector3{20.0f, -5.0f, 20.0f};
+    ASSERT_TRUE(world.Raycast(under, {0, 1, 0}, hit));
+    EXPECT_NEAR(hit.point.y, Surface(hit.point), 1e-3f);
+    EXPECT_LT(hit.normal.y, 0.0f);
+    // A level ray at a height the bumps reach meets one of them.
+    const Vector3 level = kCorner + Vector3{-1.0f, kTall * 0.45f, 30.5f};
+    ASSERT_TRUE(world.Raycast(level, {1, 0, 0}, hit));
+    EXPECT_NEAR(hit.point.y, kCorner.y + kTall * 0.45f, 1e-4f);
+    EXPECT_NEAR(hit.point.y, Surface(hit.point), 2e-3f);
 }
 
 TEST_F(PhysicsTest, ATerrainColliderWaitsForItsTerrain) {
