@@ -116,7 +116,11 @@ public:
     bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
         // The parser's text reads "[json.exception.parse_error.101] parse error at line L,
         // column C: ..."; keep the position and the reason.
-        const std::string what = error.what();
+        std::string what = error.what();
+        // The text quotes the bytes it stopped at, which may be the broken ones: keep the message itself clean.
+        for (char& c : what) {
+            c = static_cast<unsigned char>(c) >= 0x80 ? '?' : c;
+        }
         const std::size_t at = what.find("at line ");
         problems_.AddFile("malformed JSON " + (at == std::string::npos ? what : what.substr(at)));
         return false;

@@ -6,6 +6,13 @@
 #include "platform/internal/scenedata/Writer.h"
 
 namespace dino::scenedata {
+namespace {
+
+// Stands for a reference that cannot be written, so that it never compares equal to the null
+// of a new component and is always reported.
+const OrderedJson kUnwritable = "@?";
+
+} // namespace
 
 OrderedJson Writer::FieldsJson(const Component& component, const std::string& path) {
     // Reading a field needs its address, which the declarations hand out on a mutable
@@ -130,7 +137,7 @@ OrderedJson Writer::ObjectReference(const SceneObject* target, const std::string
     const auto it = index_.find(target);
     if (it == index_.end()) {
         Problem(path, "refers to object " + target->name() + ", which is not written");
-        return nullptr;
+        return kUnwritable;
     }
     Written& entry = written_[it->second];
     entry.referenced = true;
@@ -149,12 +156,12 @@ OrderedJson Writer::ComponentReference(const Component* target, const std::strin
         if (component.get() != target) {
             Problem(path, "refers to a second " + target->type().name + " on " + owner.name() +
                               "; only the first of a type can be referred to");
-            return nullptr;
+            return kUnwritable;
         }
         break;
     }
     const OrderedJson object = ObjectReference(&owner, path);
-    return object.is_null() ? OrderedJson(nullptr) : OrderedJson(object.get<std::string>() + "/" + target->type().name);
+    return object == kUnwritable ? object : OrderedJson(object.get<std::string>() + "/" + target->type().name);
 }
 
 OrderedJson Writer::EventJson(const EventBase& event, const std::string& path) {

@@ -137,6 +137,51 @@ public:
     int value;
 };
 
+/// A template that sets a field of every kind (it names templates/props/crate).
+inline const std::string kSampleTemplate = R"({
+        "id": "root",
+        "name": "Root",
+        "tag": "Player",
+        "layer": "Ground",
+        "static": true,
+        "transform": {"position": [1, 2, 3], "rotation": [0, 90, 0], "scale": [2, 2, 2]},
+        "components": [{
+            "type": "Sampler",
+            "fields": {
+                "flag": true,
+                "count": -42,
+                "speed": 2.5,
+                "label": "hello",
+                "size": [3, 4],
+                "offset": [0.5, -1, 7],
+                "tint": [0.25, 0.5, 0.75, 0.5],
+                "mood": "Sleepy",
+                "rawMood": 1,
+                "buddy": "@child",
+                "anchor": "@root",
+                "peer": "@child/Sampler",
+                "spawn": "template:props/crate",
+                "onClick": [{"target": "@child/Sampler", "call": "Ping"}],
+                "onValueChanged": [{"target": "@root/Sampler", "call": "SetSpeed", "widgetValue": true}],
+                "mask": ["Ground", "Player"],
+                "counts": [1, 2, 3],
+                "speeds": [0.5, 1],
+                "labels": ["a", "b"],
+                "sizes": [[1, 2]],
+                "points": [[1, 2, 3], [4, 5, 6]],
+                "tints": ["#ff000080", [0, 1, 0]],
+                "moods": ["Angry", 7],
+                "buddies": ["@root", null, "@child"],
+                "anchors": ["@child"],
+                "peers": ["@root/Sampler", "@child/Sampler"],
+                "spawns": ["template:props/crate", null],
+                "clicks": [[{"target": "@child/Sampler", "call": "SetCount", "arg": 9}], []],
+                "masks": [["Default"], []]
+            }
+        }],
+        "children": [{"id": "child", "name": "Child", "active": false, "components": [{"type": "Sampler"}]}]
+    })";
+
 /// A fresh assets folder with a small project.json, and a registry of the types above.
 class SceneDataTest : public ::testing::Test {
 protected:
