@@ -158,17 +158,21 @@ void SetFootprintBounds(MarkVolume& v, float minX, float minZ, float maxX, float
 
 // An agent standing on a floor occupies it up to its height, so a floor is blocked whenever the
 // obstacle reaches below the agent's head: the volume extends agentHeight below the obstacle.
-MarkVolume CapsuleVolume(const NavObstacleCapsule& c, float agentHeight) {
+// Cells are tested at their centres, so every footprint grows by half a cell diagonal (`margin`):
+// any cell an obstacle touches is blocked, and a trunk thinner than a cell cannot slip between
+// cell centres.
+MarkVolume CapsuleVolume(const NavObstacleCapsule& c, float agentHeight, float margin) {
     const float length = std::max(c.height, c.radius * 2.0f);
     const float bottom = c.center.y - length * 0.5f;
+    const float radius = c.radius + margin;
     MarkVolume v;
     v.isCylinder = true;
     v.base[0] = c.center.x;
     v.base[1] = bottom - agentHeight;
     v.base[2] = c.center.z;
-    v.radius = c.radius;
+    v.radius = radius;
     v.height = length + agentHeight;
-    SetFootprintBounds(v, c.center.x - c.radius, c.center.z - c.radius, c.center.x + c.radius, c.center.z + c.radius);
+    SetFootprintBounds(v, c.center.x - radius, c.center.z - radius, c.center.x + radius, c.center.z + radius);
     return v;
 }
 
@@ -203,7 +207,30 @@ std::vector<Point2> ConvexHull(std::vector<Point2> points) {
     return hull;
 }
 
-MarkVolume BoxVolume(const NavObstacleBox& b, float agentHeight) {
+/// The convex polygon with every edge pushed `distance` outward (corners mitred).
+std::vector<Point2> Grown(const std::vector<Point2>& hull, float distance) {
+    const std::size_t n = hull.size();
+    if (n < 3) {
+        return hull;
+    }
+    const auto outward = [&](std::size_t from, std::size_t to) {
+        // The hull runs counter-clockwise in (x, z), so the outside lies to the right of each edge.
+        const float dx = hull[to].x - hull[from].x;
+        const float dz = hull[to].z - hull[from].z;
+        const float length = std::max(std::hypot(dx, dz), 1e-12f);
+        return Point2{dz / length, -dx / length};
+    };
+    std::vector<Point2> grown(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const Point2 a = outward((i + n - 1) % n, i);
+        const Point2 b = outward(i, (i + 1) % n);
+        const float scale = distance / std::max(1.0f + a.x * b.x + a.z * b.z, 0.1f);
+        grown[i] = {hull[i].x + (a.x + b.x) * scale, hull[i].z + (a.z + b.z) * scale};
+    }
+    return grown;
+}
+
+MarkVolume BoxVolume(const NavObstacleBox& b, float agentHeight, float margin) {
     std::vector<Point2> footprint;
     float minY = INFINITY;
     float maxY = -INFINITY;
@@ -221,7 +248,7 @@ MarkVolume BoxVolume(const NavObstacleBox& b, float agentHeight) {
     v.maxY = maxY;
     float lo[2] = {INFINITY, INFINITY};
     float hi[2] = {-INFINITY, -INFINITY};
-    for (const Point2& p : ConvexHull(std::move(footprint))) {
+    for (const Point2& p : Grown(ConvexHull(std::move(footprint)), margin)) {
         v.hull.insert(v.hull.end(), {p.x, minY, p.z});
         lo[0] = std::min(lo[0], p.x);
         lo[1] = std::min(lo[1], p.z);
@@ -253,11 +280,12 @@ std::string Prepare(const NavMeshBakeInput& input, const NavMeshBakeSettings& se
         return error;
     }
     BinTriangles(p);
+    const float margin = settings.cellSize * 0.7072f;
     for (const NavObstacleCapsule& c : input.capsules) {
-        p.volumes.push_back(CapsuleVolume(c, settings.agentHeight));
+        p.volumes.push_back(CapsuleVolume(c, settings.agentHeight, margin));
     }
     for (const NavObstacleBox& b : input.boxes) {
-        p.volumes.push_back(BoxVolume(b, settings.agentHeight));
+        p.volumes.push_back(BoxVolume(b, settings.agentHeight, margin));
     }
     return {};
 }

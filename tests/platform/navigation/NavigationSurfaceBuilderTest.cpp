@@ -94,6 +94,25 @@ TEST(NavigationSurfaceBuilder, BakesOnlySolidCollidersOnActiveStaticObjects) {
     }
 }
 
+TEST(NavigationSurfaceBuilder, ObstaclesThinnerThanACellStillBlock) {
+    for (const bool box : {false, true}) {
+        SCOPED_TRACE(box ? "box" : "capsule");
+        NavWorld world;
+        world.builder->cellSize = 0.5f;
+        // On a cell corner, where no cell centre lies within the trunk.
+        SceneObject& trunk = world.scene.CreateObject("Trunk");
+        trunk.transform().SetPosition({5.0f, 0.0f, 5.0f});
+        trunk.SetStatic(true);
+        if (box) {
+            trunk.AddComponent<BoxCollider>().SetSize({0.2f, 2.0f, 0.2f});
+        } else {
+            trunk.AddComponent<CapsuleCollider>().SetRadius(0.1f);
+        }
+        ASSERT_TRUE(world.builder->Bake());
+        EXPECT_GT(PushedOut(*world.service, {5.0f, 0.0f, 5.0f}), 0.5f);
+    }
+}
+
 TEST(NavigationSurfaceBuilder, RefusesWhatItCannotBake) {
     struct Case {
         const char* name;
