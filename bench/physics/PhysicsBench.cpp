@@ -98,6 +98,18 @@ void BM_PhysicsStep(benchmark::State& state) {
 }
 BENCHMARK(BM_PhysicsStep)->Arg(500)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
+// Nothing moves: the step costs only the staying events of the food inside the magnet (about 1
+// item with 500 food, 14 with 5,000), not the food lying about.
+void BM_PhysicsStepNothingMoves(benchmark::State& state) {
+    Log::SetQuiet(true);
+    StepScene stage(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        stage.world.PhysicsStep(stage.scene);
+    }
+    state.counters["food"] = static_cast<double>(state.range(0));
+}
+BENCHMARK(BM_PhysicsStepNothingMoves)->Arg(500)->Arg(5000);
+
 // --- Queries on the full-size terrain ------------------------------------------------------------
 
 constexpr Layer kGroundLayer = 8;

@@ -116,7 +116,7 @@ void PhysicsWorldImpl::Register(Collider& collider) {
     slot.object = std::make_unique<btCollisionObject>();
     slot.object->setUserIndex(static_cast<int>(index));
     slot.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
-    if (dynamic_cast<TerrainCollider*>(&collider) != nullptr) {
+    if (KindOf(collider) == ShapeKind::Terrain) {
         terrainSlots.push_back(index);
     }
     collider.world_ = owner;

@@ -127,10 +127,26 @@ bool WorldShape::SameDimensions(const WorldShape& other) const {
            halfStraight == other.halfStraight && axis == other.axis;
 }
 
+ShapeKind KindOf(const Collider& collider) {
+    // Comparing registered types is much cheaper than a cast, and moved colliders ask every step.
+    const ComponentType& type = collider.type();
+    if (&type == &TypeOf<SphereCollider>() || dynamic_cast<const SphereCollider*>(&collider) != nullptr) {
+        return ShapeKind::Sphere;
+    }
+    if (&type == &TypeOf<BoxCollider>() || dynamic_cast<const BoxCollider*>(&collider) != nullptr) {
+        return ShapeKind::Box;
+    }
+    if (&type == &TypeOf<CapsuleCollider>() || dynamic_cast<const CapsuleCollider*>(&collider) != nullptr) {
+        return ShapeKind::Capsule;
+    }
+    return ShapeKind::Terrain;
+}
+
 WorldShape ComputeWorldShape(const Collider& collider) {
     const Transform& transform = collider.transform();
     WorldShape shape;
-    if (dynamic_cast<const TerrainCollider*>(&collider) != nullptr) {
+    const ShapeKind kind = KindOf(collider);
+    if (kind == ShapeKind::Terrain) {
         shape.kind = ShapeKind::Terrain;
         shape.centre = transform.position();
         shape.finite = Finite(shape.centre);
@@ -140,14 +156,12 @@ WorldShape ComputeWorldShape(const Collider& collider) {
     shape.centre = transform.TransformPoint(collider.center());
     shape.rotation = transform.rotation();
     shape.finite = Finite(shape.centre) && Finite(shape.rotation) && Finite(scale);
-    if (const auto* box = dynamic_cast<const BoxCollider*>(&collider)) {
-        FillBox(*box, scale, shape);
-    } else if (const auto* sphere = dynamic_cast<const SphereCollider*>(&collider)) {
-        FillSphere(*sphere, scale, shape);
-    } else if (const auto* capsule = dynamic_cast<const CapsuleCollider*>(&collider)) {
-        FillCapsule(*capsule, scale, shape);
+    if (kind == ShapeKind::Box) {
+        FillBox(static_cast<const BoxCollider&>(collider), scale, shape);
+    } else if (kind == ShapeKind::Sphere) {
+        FillSphere(static_cast<const SphereCollider&>(collider), scale, shape);
     } else {
-        shape.finite = false; // a collider kind this world does not know
+        FillCapsule(static_cast<const CapsuleCollider&>(collider), scale, shape);
     }
     return shape;
 }

@@ -76,6 +76,8 @@ private:
                      float to, float& distance, Vector3& normal) const;
 };
 
+/// Which of the four shapes a collider is.
+ShapeKind KindOf(const Collider& collider);
 /// The shape of `collider` where its object stands now. A terrain collider's grid is not built
 /// here: `kind` is Terrain and `centre` its corner.
 WorldShape ComputeWorldShape(const Collider& collider);

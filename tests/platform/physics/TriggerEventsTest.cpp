@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "PhysicsFixture.h"
 #include "platform/ObjectTemplate.h"
 
@@ -240,6 +242,33 @@ TEST_F(PhysicsTest, AHandlerMayRemoveItsOwnObjectAndSpawnANewOne) {
     EXPECT_EQ(Step(), (Journal{"magnet+food", "food+magnet"})) << "the magnet heard first; the food then went";
     EXPECT_EQ(spawned, 1);
     EXPECT_EQ(Step(), (Journal{"magnet+food"})) << "the replacement enters on the next step";
+}
+
+TEST_F(PhysicsTest, AHandlerMayEnableCollidersAndQueryTheWorldItChanged) {
+    SceneObject& magnet = Object("magnet");
+    Body(magnet);
+    Sphere(magnet, 5.0f, true);
+    TriggerLog& magnetLog = Log(magnet);
+    Sphere(Object("f0", {1.0f, 0.0f, 0.0f}), 0.5f, true);
+    SceneObject& later = Object("f1", {2.0f, 0.0f, 0.0f});
+    SphereCollider& waiting = Sphere(later, 0.5f, true);
+    waiting.SetEnabled(false);
+    bool seenMoved = false;
+    magnetLog.then = [&](Collider&, char mark) {
+        if (mark == '+') {
+            waiting.SetEnabled(true);
+            later.transform().SetPosition({3.0f, 0.0f, 0.0f});
+            const auto holdsLater = [&](const Vector3& at) {
+                std::vector<Collider*> found;
+                world.OverlapSphere(at, 0.05f, found);
+                return std::find(found.begin(), found.end(), &waiting) != found.end();
+            };
+            seenMoved = holdsLater({3.4f, 0.0f, 0.0f}) && !holdsLater({2.0f, 0.0f, 0.0f});
+        }
+    };
+    EXPECT_EQ(Step(), (Journal{"magnet+f0"}));
+    EXPECT_TRUE(seenMoved) << "a query from a handler sees the collider it just enabled and moved";
+    EXPECT_EQ(Step(), (Journal{"magnet=f0", "magnet+f1"}));
 }
 
 TEST_F(PhysicsTest, AThrowingHandlerDoesNotStopTheOthers) {
