@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "PhysicsFixture.h"
 #include "platform/ObjectTemplate.h"
@@ -61,6 +62,66 @@ TEST(TriggerPairs, ReportOnlyWhenATriggerAndABodyMeetOnCollidingLayers) {
             b.transform().SetPosition({kVisit[step], 0.0f, 0.0f});
             EXPECT_EQ(stage.Step(), expected[step]) << "step " << step;
         }
+    }
+}
+
+TEST(TriggerPairs, EveryPairOfShapesMeetsWhereItsSurfacesDo) {
+    struct Shape {
+        int kind;          // 0 box, 1 sphere, 2 capsule
+        Vector3 size;      // box size; capsule (radius, height, direction); sphere (radius)
+        float turn = 0.0f; // degrees about y
+    };
+    struct Case {
+        const char* name;
+        Shape a;
+        Shape b;
+        float contact; // x of b's centre where the two surfaces meet
+    };
+    const std::vector<Case> cases = {
+        {"box and box", {0, {2, 2, 2}}, {0, {1, 1, 1}}, 1.5f},
+        {"box and standing capsule", {0, {2, 2, 2}}, {2, {0.5f, 3, 1}}, 1.5f},
+        {"capsules crossing", {2, {0.5f, 2, 2}}, {2, {0.25f, 2, 0}}, 1.5f},
+        {"sphere and lying capsule", {1, {1, 0, 0}}, {2, {0.25f, 2, 0}}, 2.0f},
+        {"turned box corner and box", {0, {2, 2, 2}, 45.0f}, {0, {1, 1, 1}}, std::sqrt(2.0f) + 0.5f},
+        {"box and turned capsule", {0, {2, 2, 2}}, {2, {0.25f, 2, 2}, 90.0f}, 2.0f},
+    };
+    const auto build = [](Stage& stage, SceneObject& object, const Shape& shape, bool isTrigger) {
+        object.transform().SetEulerAngles({0.0f, shape.turn, 0.0f});
+        if (shape.kind == 0) {
+            stage.Box(object, shape.size, isTrigger);
+        } else if (shape.kind == 1) {
+            stage.Sphere(object, shape.size.x, isTrigger);
+        } else {
+            CapsuleCollider& capsule = object.AddComponent<CapsuleCollider>();
+            capsule.SetRadius(shape.size.x);
+            capsule.SetHeight(shape.size.y);
+            capsule.SetDirection(static_cast<std::int32_t>(shape.size.z));
+            capsule.SetTrigger(isTrigger);
+        }
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Stage stage;
+        SceneObject& a = stage.Object("a");
+        stage.Body(a);
+        build(stage, a, c.a, true);
+        stage.Log(a);
+        SceneObject& b = stage.Object("b", {c.contact + 0.05f, 0.0f, 0.0f});
+        build(stage, b, c.b, false);
+        EXPECT_EQ(stage.Step(), Journal{}) << "just apart";
+        b.transform().SetPosition({c.contact - 0.05f, 0.0f, 0.0f});
+        EXPECT_EQ(stage.Step(), (Journal{"a+b"})) << "just overlapping";
+        // The same pair seen from the other side: b is the trigger on a body.
+        Stage swapped;
+        SceneObject& b2 = swapped.Object("b", {c.contact + 0.05f, 0.0f, 0.0f});
+        swapped.Body(b2);
+        build(swapped, b2, c.b, true);
+        swapped.Log(b2);
+        SceneObject& a2 = swapped.Object("a");
+        build(swapped, a2, c.a, false);
+        EXPECT_EQ(swapped.Step(), Journal{}) << "just apart, swapped";
+        b2.transform().SetPosition({c.contact - 0.05f, 0.0f, 0.0f});
+        EXPECT_EQ(swapped.Step(), (Journal{"b+a"})) << "just overlapping, swapped";
     }
 }
 
