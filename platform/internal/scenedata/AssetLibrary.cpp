@@ -68,6 +68,10 @@ std::shared_ptr<const ObjectTemplate> AssetLibrary::LoadTemplate(std::string_vie
 std::shared_ptr<const ObjectTemplate>
 AssetLibrary::FindTemplate(std::string_view path, std::vector<std::string>& problems, std::string& error) {
     const std::string key = std::string(kTemplatesFolder) + std::string(path);
+    // A cached file was checked when it was first named, and is never one still being loaded.
+    if (cache_.count(key) != 0) {
+        return Load(key, problems);
+    }
     if (path.size() >= 5 && path.substr(path.size() - 5) == ".json") {
         error = "write template paths without \".json\"";
         return nullptr;

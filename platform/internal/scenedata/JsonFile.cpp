@@ -4,6 +4,7 @@
 // because destroying or walking a tree recurses once per level.
 #include "platform/internal/scenedata/JsonFile.h"
 
+#include <algorithm>
 #include <fstream>
 #include <system_error>
 
@@ -91,7 +92,8 @@ namespace {
 
 class TreeBuilder final : public nlohmann::json_sax<Json> {
 public:
-    TreeBuilder(Json& root, Problems& problems) : root_(root), problems_(problems) {}
+    TreeBuilder(std::string_view text, Json& root, Problems& problems)
+        : text_(text), root_(root), problems_(problems) {}
 
     bool null() override { return Put(Json(nullptr)); }
     bool boolean(bool value) override { return Put(Json(value)); }
@@ -113,16 +115,26 @@ public:
         return true;
     }
 
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
-        // The parser's text reads "[json.exception.parse_error.101] parse error at line L,
-        // column C: ..."; keep the position and the reason.
+    bool parse_error(std::size_t position, const std::string&, const nlohmann::detail::exception& error) override {
+        // Syntax errors read "[json.exception.parse_error.101] parse error at line L, column C:
+        // ..."; others (a number too large) carry no position, so it is worked out here.
         std::string what = error.what();
         // The text quotes the bytes it stopped at, which may be the broken ones: keep the message itself clean.
         for (char& c : what) {
             c = static_cast<unsigned char>(c) >= 0x80 ? '?' : c;
         }
         const std::size_t at = what.find("at line ");
-        problems_.AddFile("malformed JSON " + (at == std::string::npos ? what : what.substr(at)));
+        if (at != std::string::npos) {
+            problems_.AddFile("malformed JSON " + what.substr(at));
+            return false;
+        }
+        const std::size_t end = std::min(position, text_.size());
+        const std::size_t lineStart = text_.rfind('\n', end == 0 ? 0 : end - 1);
+        const auto line = 1 + std::count(text_.begin(), text_.begin() + static_cast<std::ptrdiff_t>(end), '\n');
+        const std::size_t column = end - (lineStart == std::string_view::npos ? 0 : lineStart + 1);
+        const std::size_t reason = what.find("] ");
+        problems_.AddFile("malformed JSON at line " + std::to_string(line) + ", column " + std::to_string(column) +
+                          ": " + (reason == std::string::npos ? what : what.substr(reason + 2)));
         return false;
     }
 
@@ -176,6 +188,7 @@ private:
         return path;
     }
 
+    std::string_view text_;
     Json& root_;
     Problems& problems_;
     std::vector<Json*> stack_;
@@ -194,7 +207,7 @@ bool ParseJsonText(std::string_view text, Json& out, Problems& problems) {
     }
     const std::size_t before = problems.count();
     Json tree;
-    TreeBuilder builder(tree, problems);
+    TreeBuilder builder(text, tree, problems);
     const bool parsed = Json::sax_parse(text.begin(), text.end(), &builder);
     if (!parsed || problems.count() != before) {
         return false;

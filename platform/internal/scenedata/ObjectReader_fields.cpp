@@ -206,7 +206,9 @@ bool ObjectReader::ReadFloat(const Json& value, const std::string& path, float& 
     }
     const double wide = value.get<double>();
     if (!std::isfinite(wide) || std::fabs(wide) > FLT_MAX) {
-        problems_.Add(path, "number " + value.dump() + " is out of range");
+        // A literal past the double range arrives as infinity, which has no text of its own.
+        problems_.Add(path,
+                      std::isfinite(wide) ? "number " + value.dump() + " is out of range" : "number is out of range");
         return false;
     }
     out = static_cast<float>(wide);
