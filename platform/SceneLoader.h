@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/AssetLibrary.h"
+#include "platform/AssetPaths.h"
 #include "platform/ComponentType.h"
 
 namespace dino {
@@ -21,12 +22,6 @@ inline constexpr std::size_t kMaxSceneFileBytes = 16u * 1024u * 1024u;
 inline constexpr int kMaxSceneFileDepth = 64;
 /// Longest chain of templates referencing templates.
 inline constexpr int kMaxTemplateChain = 32;
-
-/// The full path of `relative` (a '/'-separated path named in scene data) inside `assetsDir`.
-/// Returns an empty path and sets `error` when `relative` is empty, absolute, holds a backslash,
-/// an empty, "." or ".." segment, or leads (through links) outside the assets folder.
-std::filesystem::path ResolveAssetPath(const std::filesystem::path& assetsDir, std::string_view relative,
-                                       std::string& error);
 
 /// Loads and validates project.json, every scene of its scene list and every template under
 /// templates/, and returns every problem found (empty: the assets are sound). Models go through

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <filesystem>
 
+#include "platform/AssetPaths.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
@@ -38,7 +39,11 @@ struct NavigationBuilderAccess {
         if (builder.navMeshFile.empty() || !readBakedFiles.load()) {
             return {};
         }
-        const std::string path = (std::filesystem::path(context.assetsDir) / builder.navMeshFile).string();
+        std::string pathError;
+        const std::string path = ResolveAssetPath(context.assetsDir, builder.navMeshFile, pathError).string();
+        if (!pathError.empty()) {
+            return "navMeshFile: " + pathError;
+        }
         NavMeshFileResult read = ReadNavMeshFile(path);
         if (!read.ok()) {
             return read.error;

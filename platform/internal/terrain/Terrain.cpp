@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 
+#include "platform/AssetPaths.h"
 #include "platform/ObjectTemplate.h"
 #include "platform/SceneObject.h"
 #include "platform/TerrainFiles.h"
@@ -12,8 +13,9 @@
 namespace dino {
 namespace {
 
-std::string AssetPath(const AssetContext& context, const std::string& file) {
-    return (std::filesystem::path(context.assetsDir) / file).string();
+// Scene data may only name files inside the assets folder; anything else reads as "not there".
+std::string AssetPath(const AssetContext& context, const std::string& file, std::string& error) {
+    return ResolveAssetPath(context.assetsDir, file, error).string();
 }
 
 bool SameExtent(float a, float b) {
@@ -55,13 +57,21 @@ std::string LoadTerrainFiles(Component& component, const AssetContext& context) 
     if (terrain.heightsFile.empty()) {
         return "heightsFile is empty: a terrain needs its heights";
     }
-    HeightsFileResult heights = ReadHeightsFile(AssetPath(context, terrain.heightsFile));
+    std::string pathError;
+    const std::string heightsPath = AssetPath(context, terrain.heightsFile, pathError);
+    if (!pathError.empty()) {
+        return "heightsFile: " + pathError;
+    }
+    HeightsFileResult heights = ReadHeightsFile(heightsPath);
     if (!heights.ok()) {
         return heights.error;
     }
     TreesFileData trees;
     if (!terrain.treesFile.empty()) {
-        const std::string path = AssetPath(context, terrain.treesFile);
+        const std::string path = AssetPath(context, terrain.treesFile, pathError);
+        if (!pathError.empty()) {
+            return "treesFile: " + pathError;
+        }
         TreesFileResult read = ReadTreesFile(path);
         if (!read.ok()) {
             return read.error;

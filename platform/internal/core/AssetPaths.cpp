@@ -1,7 +1,7 @@
 // Paths in scene data are checked twice: by their text, so that "..", absolute paths and
 // backslashes are refused whatever the disk holds, and by where they lead once links are
 // followed, so that a link inside the assets folder cannot point a file name outside it.
-#include "platform/SceneLoader.h"
+#include "platform/AssetPaths.h"
 
 #include <algorithm>
 #include <system_error>
