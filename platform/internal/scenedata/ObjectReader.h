@@ -75,6 +75,7 @@ private:
     void ReadEnum(const FieldInfo& field, const Json& value, const std::string& path, void* slot);
     void ReadLayerMask(const Json& value, const std::string& path, LayerMask& out);
     SceneObject* ReadObjectReference(const Json& value, const std::string& path, bool& ok);
+    SceneObject* FindIdentified(const std::string& reference, const std::string& path);
     Component* ReadComponentReference(const Json& value, const std::string& path, bool& ok);
     void StoreComponentReference(const FieldInfo& field, void* slot, const Json& value, const std::string& path);
     void ReadTemplateReference(const Json& value, const std::string& path, const ObjectTemplate*& out);

@@ -326,13 +326,48 @@ SceneObject* ObjectReader::ReadObjectReference(const Json& value, const std::str
                       "this field takes an object, not a component: write \"@" + id.substr(0, id.find('/')) + "\"");
         return nullptr;
     }
+    SceneObject* object = FindIdentified(id, path);
+    ok = object != nullptr;
+    return object;
+}
+
+// "id" names an object of this file; "id>Name>Name" walks down from it, each step to the first
+// descendant of that name (depth first), so references can reach the parts a model made.
+SceneObject* ObjectReader::FindIdentified(const std::string& reference, const std::string& path) {
+    const std::size_t firstStep = reference.find('>');
+    const std::string id = reference.substr(0, firstStep);
     const auto it = ids_.find(id);
     if (it == ids_.end()) {
         problems_.Add(path, "no object with id " + Quoted(id) + " in this file");
         return nullptr;
     }
-    ok = true;
-    return it->second.object;
+    SceneObject* object = it->second.object;
+    std::size_t start = firstStep;
+    while (start != std::string::npos) {
+        const std::size_t end = reference.find('>', start + 1);
+        const std::string name = reference.substr(start + 1, end == std::string::npos ? end : end - start - 1);
+        SceneObject* found = nullptr;
+        const auto visit = [&](const auto& self, SceneObject& at) -> void {
+            for (Transform* child : at.transform().children()) {
+                if (found != nullptr) {
+                    return;
+                }
+                if (child->object().name() == name) {
+                    found = &child->object();
+                    return;
+                }
+                self(self, child->object());
+            }
+        };
+        visit(visit, *object);
+        if (found == nullptr) {
+            problems_.Add(path, "object " + Quoted(reference.substr(0, start)) + " has no part named " + Quoted(name));
+            return nullptr;
+        }
+        object = found;
+        start = end;
+    }
+    return object;
 }
 
 Component* ObjectReader::ReadComponentReference(const Json& value, const std::string& path, bool& ok) {
@@ -353,12 +388,11 @@ Component* ObjectReader::ReadComponentReference(const Json& value, const std::st
     }
     const std::string id = text.substr(0, slash);
     const std::string typeName = text.substr(slash + 1);
-    const auto it = ids_.find(id);
-    if (it == ids_.end()) {
-        problems_.Add(path, "no object with id " + Quoted(id) + " in this file");
+    SceneObject* object = FindIdentified(id, path);
+    if (object == nullptr) {
         return nullptr;
     }
-    for (const auto& component : it->second.object->components()) {
+    for (const auto& component : object->components()) {
         if (component->type().name == typeName) {
             ok = true;
             return component.get();

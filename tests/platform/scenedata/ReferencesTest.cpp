@@ -249,3 +249,33 @@ TEST_F(ReferencesTest, ALinkInsideTheAssetsFolderCannotLeadOutOfIt) {
 
 } // namespace
 } // namespace dino::test
+
+namespace dino::test {
+namespace {
+
+class PartPathsTest : public SceneDataTest {};
+
+TEST_F(PartPathsTest, ReferencesReachNamedPartsBelowAnObjectWithAnId) {
+    Write("templates/rig.json", R"({"id": "root", "name": "Rig",
+        "components": [{"type": "Sampler", "fields": {"buddy": "@root>Eye", "peer": "@root>Head>Eye/Sampler"}}],
+        "children": [{"name": "Body", "children": [{"name": "Eye"}]},
+                     {"name": "Head", "children": [{"name": "Eye", "components": [{"type": "Sampler"}]}]}]})");
+    auto library = NewLibrary();
+    std::vector<std::string> problems;
+    const auto rig = library->LoadTemplate("rig", problems);
+    ASSERT_NE(rig, nullptr) << Joined(problems);
+    const Sampler& sampler = *rig->root().GetComponent<Sampler>();
+    ASSERT_NE(sampler.buddy, nullptr);
+    EXPECT_EQ(sampler.buddy->transform().parent()->object().name(), "Body") << "the first Eye, depth first";
+    ASSERT_NE(sampler.peer, nullptr);
+    EXPECT_EQ(sampler.peer->object().transform().parent()->object().name(), "Head");
+
+    Write("templates/broken.json",
+          R"({"id": "root", "components": [{"type": "Sampler", "fields": {"buddy": "@root>Tail"}}]})");
+    EXPECT_EQ(library->LoadTemplate("broken", problems), nullptr);
+    EXPECT_NE(Joined(problems).find("object \"root\" has no part named \"Tail\""), std::string::npos)
+        << Joined(problems);
+}
+
+} // namespace
+} // namespace dino::test
