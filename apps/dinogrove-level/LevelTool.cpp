@@ -251,7 +251,11 @@ int RunLevelTool(const Options& options) {
     Scene scene;
     settings.Apply(scene);
     scene.SetPreferences(&preferences);
-    InstallServices(scene);
+    ServiceSettings services;
+    services.assetsDir = options.assetsDir;
+    services.qualityLevels = settings.qualityLevels;
+    services.defaultQualityLevel = settings.defaultQualityLevel;
+    InstallServices(scene, services);
     scene.SetSceneSource(assets.SceneSource());
     if (!scene.LoadSceneNow(options.scene)) {
         return 1;
