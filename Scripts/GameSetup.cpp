@@ -1,14 +1,32 @@
 #include "Scripts/GameSetup.h"
 
+#include "Scripts/DinoControll.h"
+#include "Scripts/Enemy.h"
+#include "Scripts/ExtractTreeCollidersFromTerrain.h"
 #include "Scripts/FPSCounter.h"
+#include "Scripts/Food.h"
+#include "Scripts/FoodPickup.h"
 #include "Scripts/GameController.h"
 #include "Scripts/GameData/RegisterGameDataComponents.h"
+#include "Scripts/PlayerAttackCollider.h"
+#include "Scripts/PlayerController.h"
+#include "Scripts/PowerUp.h"
+#include "Scripts/SFXController.h"
 #include "Scripts/SpawnManager.h"
+#include "platform/Animator.h"
+#include "platform/Application.h"
+#include "platform/Audio.h"
+#include "platform/Keyboard.h"
+#include "platform/Model.h"
 #include "platform/Navigation.h"
+#include "platform/Particles.h"
 #include "platform/Physics.h"
 #include "platform/Scene.h"
 #include "platform/Terrain.h"
 #include "platform/Widgets.h"
+#include "platform/camera/FollowCameraRig.h"
+#include "platform/touch/FingerTaps.h"
+#include "platform/touch/Joystick.h"
 
 namespace dino {
 
@@ -17,15 +35,42 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     RegisterPhysicsComponents(registry);
     RegisterNavigationComponents(registry);
     RegisterWidgetComponents(registry);
+    RegisterModelComponents(registry);
+    RegisterAudioComponents(registry);
+    RegisterInputComponents(registry);
+    RegisterCameraComponents(registry);
+    RegisterParticleComponents(registry);
     RegisterGameDataComponents(registry);
+
     registry.Add<GameController>();
+    registry.Add<PlayerController>();
+    registry.Add<PlayerAttackCollider>();
+    registry.Add<DinoControll>();
+    registry.Add<Food>();
+    registry.Add<FoodPickup>();
+    registry.Add<PowerUp>();
+    registry.Add<Enemy>();
     registry.Add<SpawnManager>();
+    registry.Add<SFXController>();
     registry.Add<FPSCounter>();
+    registry.Add<ExtractTreeCollidersFromTerrain>();
 }
 
-void InstallServices(Scene& scene) {
+void InstallServices(Scene& scene, const ServiceSettings& settings) {
     PhysicsWorld::Install(scene);
     InstallNavigation(scene);
+    InstallAnimation(scene);
+    InstallAudio(
+        scene, AudioClipLibrary(settings.assetsDir.empty() ? std::filesystem::path{} : settings.assetsDir / "sounds"));
+    InstallParticles(scene);
+    InstallKeyboard(scene);
+    InstallFingerTaps(scene);
+    ApplicationSettings application;
+    if (!settings.qualityLevels.empty()) {
+        application.qualityLevels = settings.qualityLevels;
+        application.defaultQualityLevel = settings.defaultQualityLevel;
+    }
+    InstallApplication(scene, application);
 }
 
 } // namespace dino

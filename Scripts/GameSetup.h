@@ -3,16 +3,28 @@
 // and the per-scene platform services. The game, the level tool, tests and benchmarks all start
 // a world through here, so they run the same game.
 
+#include <filesystem>
+#include <string>
+#include <vector>
+
 #include "platform/ComponentType.h"
 
 namespace dino {
 
 class Scene;
 
+struct ServiceSettings {
+    /// The assets folder; sounds are read from its sounds/ folder.
+    std::filesystem::path assetsDir;
+    /// The project's graphics quality levels and the default one.
+    std::vector<std::string> qualityLevels;
+    int defaultQualityLevel = 2;
+};
+
 /// Every component type of the platform and of the game.
 void RegisterAllComponents(ComponentRegistry& registry);
 /// Installs the platform services (collision, navigation, animation, audio, input ...) into a
 /// new scene, before its first load.
-void InstallServices(Scene& scene);
+void InstallServices(Scene& scene, const ServiceSettings& settings);
 
 } // namespace dino

@@ -3,7 +3,11 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Scripts/GameController.h"
 #include "Scripts/GameSetup.h"
+#include "Scripts/PlayerController.h"
+#include "apps/dinogrove/Bot.h"
+#include "apps/dinogrove/GameSummary.h"
 #include "apps/dinogrove/HeadlessRun.h"
 #include "platform/AssetLibrary.h"
 #include "platform/Log.h"
@@ -72,7 +76,11 @@ int RunGame(const Options& options, std::ostream& out) {
     settings.Apply(scene);
     scene.SetPreferences(&preferences);
     scene.random().Seed(options.seed);
-    InstallServices(scene);
+    ServiceSettings services;
+    services.assetsDir = assetsDir;
+    services.qualityLevels = settings.qualityLevels;
+    services.defaultQualityLevel = settings.defaultQualityLevel;
+    InstallServices(scene, services);
     scene.SetSceneSource(assets.SceneSource());
     if (!scene.LoadSceneNow(sceneName)) {
         return 1;
@@ -82,8 +90,24 @@ int RunGame(const Options& options, std::ostream& out) {
     limits.frames = options.frames;
     limits.seconds = options.seconds;
     limits.dt = options.dt;
-    const FrameTimings timings = RunHeadless(scene, limits);
-    out << SummaryOf(scene.activeSceneName(), timings).dump() << std::endl;
+    const CountersAtStart counters = CountersAtStart::Read(preferences);
+    Bot bot;
+    HeadlessHooks hooks;
+    if (options.bot) {
+        hooks.beforeFrame = [&] { bot.Act(scene); };
+        // A bot's run ends with its dinosaur's death (the death panel has opened by then).
+        hooks.stop = [] {
+            const GameController* controller = GameController::instance;
+            return controller != nullptr && controller->playerController != nullptr &&
+                   controller->playerController->IsDead();
+        };
+    }
+    const FrameTimings timings = RunHeadless(scene, limits, hooks);
+    nlohmann::ordered_json summary = SummaryOf(scene.activeSceneName(), timings);
+    if (GameController::instance != nullptr) {
+        AddGameFigures(summary, scene, counters, bot.powerUpsTaken());
+    }
+    out << summary.dump() << std::endl;
     return 0;
 }
 

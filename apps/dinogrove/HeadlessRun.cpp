@@ -8,7 +8,7 @@
 
 namespace dino::app {
 
-FrameTimings RunHeadless(Scene& scene, const HeadlessLimits& limits, const std::function<bool()>& stop) {
+FrameTimings RunHeadless(Scene& scene, const HeadlessLimits& limits, const HeadlessHooks& hooks) {
     const long long frameLimit = limits.frames ? *limits.frames : (limits.seconds ? -1 : 600);
     const double startTime = scene.time().time();
     FrameTimings timings;
@@ -19,12 +19,15 @@ FrameTimings RunHeadless(Scene& scene, const HeadlessLimits& limits, const std::
             break;
         }
         const auto begin = Clock::now();
+        if (hooks.beforeFrame) {
+            hooks.beforeFrame();
+        }
         scene.RunFrame(static_cast<float>(limits.dt));
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         totalMs += ms;
         timings.msPerFrameMax = std::max(timings.msPerFrameMax, ms);
         ++timings.frames;
-        if (stop && stop()) {
+        if (hooks.stop && hooks.stop()) {
             break;
         }
         // A time scale of 0 (a paused game) would never reach a game-time limit.

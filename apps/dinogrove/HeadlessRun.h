@@ -26,9 +26,16 @@ struct HeadlessLimits {
     double dt = 1.0 / 60.0;
 };
 
-/// Runs frames until a limit is reached or `stop` says so (checked after every frame). With no
-/// limit at all it runs 600 frames, so a bare headless run always ends.
-FrameTimings RunHeadless(Scene& scene, const HeadlessLimits& limits, const std::function<bool()>& stop = {});
+/// Per-frame hooks of a headless run: `beforeFrame` feeds input (the bot), `stop` is asked after
+/// every frame whether the run is over.
+struct HeadlessHooks {
+    std::function<void()> beforeFrame;
+    std::function<bool()> stop;
+};
+
+/// Runs frames until a limit is reached or the stop hook says so. With no limit at all it runs
+/// 600 frames, so a bare headless run always ends.
+FrameTimings RunHeadless(Scene& scene, const HeadlessLimits& limits, const HeadlessHooks& hooks = {});
 
 /// The summary line's fixed part; game figures are added by whoever knows them. Key order is
 /// stable so that two runs with the same seed print the same bytes apart from the timings.
