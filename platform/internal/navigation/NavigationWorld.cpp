@@ -60,7 +60,9 @@ dtCrowdAgentParams CrowdParams(const NavigationAgent& agent, float maxSpeed, voi
     p.height = std::max(agent.height, 0.01f);
     p.maxAcceleration = std::max(agent.acceleration, 0.0f);
     p.maxSpeed = std::max(maxSpeed, 0.0f);
-    p.collisionQueryRange = std::max(p.radius * 12.0f, 1.0f);
+    // Neighbours and walls within eight radii (0.8 s ahead at 5 m/s for the usual dinosaur) are
+    // enough to steer around; the wider range the library's samples use doubles the step's cost.
+    p.collisionQueryRange = std::max(p.radius * 8.0f, 1.0f);
     p.pathOptimizationRange = std::max(p.radius * 30.0f, 5.0f);
     // Paths are already pulled straight through their corridor every update; the per-update visibility
     // shortcut costs a fifth of the step for little, while the periodic corridor re-search stays.
@@ -124,10 +126,11 @@ bool NavigationWorld::MakeCrowd(int capacity) {
         Log::Error("navigation: the crowd could not be set up");
         return false;
     }
+    // The library's lowest sampling pattern: 11 velocity samples an agent.
     dtObstacleAvoidanceParams avoidance = *newCrowd->getObstacleAvoidanceParams(0);
     avoidance.adaptiveDivs = 5;
     avoidance.adaptiveRings = 2;
-    avoidance.adaptiveDepth = 2;
+    avoidance.adaptiveDepth = 1;
     newCrowd->setObstacleAvoidanceParams(0, &avoidance);
     *newCrowd->getEditableFilter(0) = filter;
     crowd = std::move(newCrowd);

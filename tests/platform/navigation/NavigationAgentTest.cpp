@@ -271,5 +271,24 @@ TEST(NavigationAgent, TheCrowdGrowsForManyAgentsAndKeepsTheirDestinations) {
         << "the first agent still walks to its destination after the crowd grew";
 }
 
+TEST(NavigationAgent, AgentsWalkingHeadOnPassEachOtherWithoutOverlapping) {
+    NavWorld world;
+    ASSERT_TRUE(world.builder->Bake());
+    NavigationAgent& east = world.Agent({-8.0f, 0.0f, 0.0f});
+    NavigationAgent& west = world.Agent({8.0f, 0.0f, 0.0f});
+    ASSERT_TRUE(east.SetDestination({8.0f, 0.0f, 0.0f}));
+    ASSERT_TRUE(west.SetDestination({-8.0f, 0.0f, 0.0f}));
+    float closest = std::numeric_limits<float>::infinity();
+    const bool arrived = world.RunUntil(
+        [&] {
+            closest = std::min(closest, HorizontalDistance(east.transform().position(), west.transform().position()));
+            return HorizontalDistance(east.transform().position(), {8.0f, 0.0f, 0.0f}) < 0.1f &&
+                   HorizontalDistance(west.transform().position(), {-8.0f, 0.0f, 0.0f}) < 0.1f;
+        },
+        20.0f);
+    EXPECT_TRUE(arrived);
+    EXPECT_GE(closest, east.radius + west.radius - 0.1f);
+}
+
 } // namespace
 } // namespace dino::test
