@@ -170,8 +170,16 @@ void NavigationWorld::UseNavMesh(const NavigationSurfaceBuilder& builder) {
     }
     source = &builder;
     for (AgentSlot& slot : slots) {
-        if (slot.agent != nullptr && slot.agent->isActiveAndEnabled()) {
-            slot.warnedOffMesh = false;
+        if (slot.agent == nullptr) {
+            continue;
+        }
+        // Polygon numbers belong to the old mesh: find each destination again on the new one.
+        if (slot.hasDestination && !NearestPoint(slot.destination, slot.destinationRef, slot.destination)) {
+            slot.hasDestination = false;
+            slot.walking = false;
+        }
+        slot.warnedOffMesh = false;
+        if (slot.agent->isActiveAndEnabled()) {
             Activate(slot);
         }
     }

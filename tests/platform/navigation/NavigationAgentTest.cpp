@@ -290,5 +290,24 @@ TEST(NavigationAgent, AgentsWalkingHeadOnPassEachOtherWithoutOverlapping) {
     EXPECT_GE(closest, east.radius + west.radius - 0.1f);
 }
 
+TEST(NavigationAgent, KeepsWalkingToItsDestinationAfterARebake) {
+    NavWorld world;
+    ASSERT_TRUE(world.builder->Bake());
+    NavigationAgent& agent = world.Agent({-10.0f, 0.0f, 0.0f});
+    const Vector3 goal{10.0f, 0.0f, 0.0f};
+    ASSERT_TRUE(agent.SetDestination(goal));
+    world.Run(0.5f);
+    world.StaticCapsule({0.0f, 0.0f, 0.0f}, 1.5f, 4.0f);
+    ASSERT_TRUE(world.builder->Bake());
+    float closestToTrunk = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(world.RunUntil(
+        [&] {
+            closestToTrunk = std::min(closestToTrunk, HorizontalDistance(agent.transform().position(), {}));
+            return HorizontalDistance(agent.transform().position(), goal) < 0.1f;
+        },
+        20.0f));
+    EXPECT_GE(closestToTrunk, 1.5f) << "the new mesh's obstacle is walked around";
+}
+
 } // namespace
 } // namespace dino::test
