@@ -140,7 +140,8 @@ void BM_NavigationStep100Agents(benchmark::State& state) {
     }
     state.counters["walking"] = walking;
 }
-BENCHMARK(BM_NavigationStep100Agents)->Arg(20)->Arg(0)->Unit(benchmark::kMicrosecond);
+// A fixed frame count, so that every run measures the same 50 s of walking.
+BENCHMARK(BM_NavigationStep100Agents)->Arg(20)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(3000);
 
 } // namespace
 } // namespace dino
