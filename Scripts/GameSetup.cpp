@@ -56,6 +56,12 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     registry.Add<ExtractTreeCollidersFromTerrain>();
 }
 
+ModelImporter GameModelImporter() {
+    return [](ObjectTemplate& owner, SceneObject& into, const std::string& fullPath) {
+        return ImportModel(fullPath, owner, into);
+    };
+}
+
 void InstallServices(Scene& scene, const ServiceSettings& settings) {
     PhysicsWorld::Install(scene);
     InstallNavigation(scene);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/AssetLibrary.h"
 #include "platform/ComponentType.h"
 
 namespace dino {
@@ -23,6 +24,8 @@ struct ServiceSettings {
 
 /// Every component type of the platform and of the game.
 void RegisterAllComponents(ComponentRegistry& registry);
+/// The importer for the models scene data names (glTF): their nodes become the template's objects.
+ModelImporter GameModelImporter();
 /// Installs the platform services (collision, navigation, animation, audio, input ...) into a
 /// new scene, before its first load.
 void InstallServices(Scene& scene, const ServiceSettings& settings);

@@ -248,6 +248,7 @@ int RunLevelTool(const Options& options) {
     const ScratchDataDir dataDir;
     Preferences preferences(dataDir.path());
     AssetLibrary assets(options.assetsDir, registry, settings);
+    assets.SetModelImporter(GameModelImporter());
     Scene scene;
     settings.Apply(scene);
     scene.SetPreferences(&preferences);

@@ -19,7 +19,7 @@ namespace dino::app {
 namespace {
 
 int CheckAllAssets(const std::filesystem::path& assetsDir, const ComponentRegistry& registry) {
-    const std::vector<std::string> problems = CheckAssets(assetsDir, registry);
+    const std::vector<std::string> problems = CheckAssets(assetsDir, registry, GameModelImporter());
     for (const std::string& problem : problems) {
         Log::Error(problem);
     }
@@ -72,6 +72,7 @@ int RunGame(const Options& options, std::ostream& out) {
 
     Preferences preferences(dataDir);
     AssetLibrary assets(assetsDir, registry, settings);
+    assets.SetModelImporter(GameModelImporter());
     Scene scene;
     settings.Apply(scene);
     scene.SetPreferences(&preferences);

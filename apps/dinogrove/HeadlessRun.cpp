@@ -41,7 +41,8 @@ FrameTimings RunHeadless(Scene& scene, const HeadlessLimits& limits, const Headl
 }
 
 nlohmann::ordered_json SummaryOf(const std::string& sceneName, const FrameTimings& timings) {
-    const auto rounded = [](double value, double unit) { return std::round(value / unit) * unit; };
+    // Divide last: the nearest double to a rounded decimal prints as that decimal.
+    const auto rounded = [](double value, double unit) { return std::round(value / unit) / (1.0 / unit); };
     nlohmann::ordered_json summary;
     summary["scene"] = sceneName;
     summary["frames"] = timings.frames;
