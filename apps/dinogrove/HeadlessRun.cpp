@@ -42,13 +42,13 @@ FrameTimings RunHeadless(Scene& scene, const HeadlessLimits& limits, const Headl
 
 nlohmann::ordered_json SummaryOf(const std::string& sceneName, const FrameTimings& timings) {
     // Divide last: the nearest double to a rounded decimal prints as that decimal.
-    const auto rounded = [](double value, double unit) { return std::round(value / unit) / (1.0 / unit); };
+    const auto rounded = [](double value, double scale) { return std::round(value * scale) / scale; };
     nlohmann::ordered_json summary;
     summary["scene"] = sceneName;
     summary["frames"] = timings.frames;
-    summary["game_time"] = rounded(timings.gameTime, 1e-6);
-    summary["ms_per_frame_mean"] = rounded(timings.msPerFrameMean, 1e-4);
-    summary["ms_per_frame_max"] = rounded(timings.msPerFrameMax, 1e-4);
+    summary["game_time"] = rounded(timings.gameTime, 1e6);
+    summary["ms_per_frame_mean"] = rounded(timings.msPerFrameMean, 1e4);
+    summary["ms_per_frame_max"] = rounded(timings.msPerFrameMax, 1e4);
     return summary;
 }
 
