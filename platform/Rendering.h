@@ -1,0 +1,177 @@
+#pragma once
+// What a renderer draws, as state: meshes (optionally skinned, with blend shapes), materials with a
+// main colour, and the two renderer components that put them on scene objects. The core only keeps
+// this state; a graphics backend reads it to draw, and headless runs simply never draw. Meshes are
+// immutable once built and shared between every renderer that uses them; each renderer owns its
+// own material copies and blend-shape weights. Frame-thread only.
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/Component.h"
+#include "platform/ComponentType.h"
+#include "platform/Math.h"
+
+namespace dino {
+
+class Transform;
+
+/// A 4×4 matrix in column-major order (m[12], m[13], m[14] hold the translation).
+struct Matrix4x4 {
+    std::array<float, 16> m{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+
+    static Matrix4x4 Identity() { return {}; }
+    friend bool operator==(const Matrix4x4&, const Matrix4x4&) = default;
+};
+
+/// One named blend shape: per-vertex offsets that a weight of 100 adds in full.
+struct BlendShape {
+    std::string name;
+    std::vector<Vector3> positionDeltas; // one per vertex
+    std::vector<Vector3> normalDeltas;   // one per vertex, or empty
+};
+
+/// A run of the index list drawn with one material (the renderer's material of the same index).
+struct SubMesh {
+    std::uint32_t firstIndex = 0;
+    std::uint32_t indexCount = 0;
+};
+
+/// A triangle mesh in the owning object's space (left-handed, y up, z forward). Triangles are
+/// wound so that cross(b − a, c − a) points out of the surface.
+struct Mesh {
+    std::string name;
+    std::vector<Vector3> positions;
+    std::vector<Vector3> normals;
+    std::vector<Color> colors; // per-vertex colours multiplied with the material colour; may be empty
+    std::vector<std::uint32_t> indices;
+    std::vector<SubMesh> subMeshes; // at least one when the mesh has triangles
+    std::vector<BlendShape> blendShapes;
+    // Skinning: up to four bones per vertex, and the inverse bind pose of each bone.
+    std::vector<std::array<std::uint16_t, 4>> boneIndices;
+    std::vector<std::array<float, 4>> boneWeights;
+    std::vector<Matrix4x4> bindPoses;
+
+    int blendShapeCount() const { return static_cast<int>(blendShapes.size()); }
+    /// The index of the blend shape called `shapeName`, or -1.
+    int GetBlendShapeIndex(std::string_view shapeName) const;
+    bool isSkinned() const { return !boneWeights.empty(); }
+};
+
+/// How a surface looks. Only the main colour is state the game changes.
+struct Material {
+    std::string name;
+    Color color = Color::White(); // main colour; multiplies the vertex colours
+    float smoothness = 0.5f;      // 0 matte .. 1 glossy
+
+    friend bool operator==(const Material&, const Material&) = default;
+};
+
+/// The built-in meshes for objects made of primitives.
+enum class PrimitiveType : std::int32_t {
+    None = 0,
+    Cube = 1,     // 1 × 1 × 1, centred
+    Sphere = 2,   // diameter 1, centred
+    Capsule = 3,  // 2 tall along y, radius 0.5, centred
+    Cylinder = 4, // 2 tall along y, radius 0.5, centred
+    Plane = 5,    // 10 × 10 on the x–z plane, facing +y
+};
+const EnumTable& PrimitiveTypeNames();
+
+/// The shared mesh of a built-in primitive (null for None). Built once, kept for the run.
+std::shared_ptr<const Mesh> PrimitiveMesh(PrimitiveType type);
+
+/// Draws a static mesh with one material per sub-mesh. Scene data may name a built-in primitive
+/// and its colour; models and code set the mesh directly.
+class MeshRenderer : public Component {
+public:
+    static void Describe(ComponentTypeBuilder<MeshRenderer>& type);
+
+    // Scene data, applied when the file loads.
+    PrimitiveType primitive = PrimitiveType::None;
+    Color materialColor = Color::White();
+
+    /// The mesh, or null.
+    const std::shared_ptr<const Mesh>& sharedMesh() const { return mesh_; }
+    /// This renderer's own material; changing it changes no other renderer.
+    Material& material() { return materials_.front(); }
+    const Material& material() const { return materials_.front(); }
+    /// The material the renderer was made with (the model's, or the scene data's).
+    const Material& sharedMaterial() const { return *sharedMaterials_.front(); }
+    int materialCount() const { return static_cast<int>(materials_.size()); }
+    /// This renderer's material for sub-mesh `index` (0 .. materialCount() − 1).
+    Material& materialAt(int index) { return materials_[Clamped(index)]; }
+
+    /// Sets the mesh and the shared materials (one per sub-mesh; missing ones are white). The
+    /// renderer's own materials become copies of them.
+    void SetMesh(std::shared_ptr<const Mesh> mesh, std::vector<std::shared_ptr<const Material>> materials = {});
+    /// Replaces this renderer's main material (a copy is kept).
+    void SetMaterial(const Material& material) { materials_.front() = material; }
+    /// Shows the built-in primitive with the given main colour.
+    void SetPrimitive(PrimitiveType type, Color color = Color::White());
+
+private:
+    static std::string AfterLoad(Component& component, const AssetContext& context);
+    std::size_t Clamped(int index) const;
+
+    std::shared_ptr<const Mesh> mesh_;
+    std::vector<std::shared_ptr<const Material>> sharedMaterials_{std::make_shared<const Material>()};
+    std::vector<Material> materials_{Material{}};
+};
+
+/// Draws a mesh deformed by bones and blend shapes. Blend-shape weights run from 0 (shape off) to
+/// 100 (shape fully on), as blend-shape weights are commonly given; values outside that range
+/// extrapolate. The bones are scene objects (usually imported with the model) and are remapped
+/// like any reference when a template is instantiated.
+class SkinnedMeshRenderer : public Component {
+public:
+    static void Describe(ComponentTypeBuilder<SkinnedMeshRenderer>& type);
+
+    // Scene data: the bone transforms in the order of the mesh's bind poses, and the root bone.
+    std::vector<Transform*> bones;
+    Transform* rootBone = nullptr;
+
+    /// The mesh, or null.
+    const std::shared_ptr<const Mesh>& sharedMesh() const { return mesh_; }
+    /// Number of blend shapes of the mesh (0 without a mesh).
+    std::int32_t blendShapeCount() const { return static_cast<std::int32_t>(weights_.size()); }
+    /// Name of blend shape `index`, or "" when out of range.
+    const std::string& GetBlendShapeName(std::int32_t index) const;
+    /// Index of the blend shape called `shapeName`, or -1.
+    std::int32_t GetBlendShapeIndex(std::string_view shapeName) const;
+    /// Weight of blend shape `index` (0..100); 0 when out of range.
+    float GetBlendShapeWeight(std::int32_t index) const;
+    /// Sets the weight of blend shape `index`; an index out of range is ignored.
+    void SetBlendShapeWeight(std::int32_t index, float weight);
+
+    /// This renderer's own material; changing it changes no other renderer.
+    Material& material() { return materials_.front(); }
+    const Material& material() const { return materials_.front(); }
+    /// The material the renderer was made with (the model's).
+    const Material& sharedMaterial() const { return *sharedMaterials_.front(); }
+    int materialCount() const { return static_cast<int>(materials_.size()); }
+    /// This renderer's material for sub-mesh `index` (0 .. materialCount() − 1).
+    Material& materialAt(int index) { return materials_[Clamped(index)]; }
+
+    /// Sets the mesh and the shared materials (one per sub-mesh; missing ones are white). The
+    /// renderer's own materials become copies of them; every weight starts at `weights` (0..100,
+    /// missing ones 0).
+    void SetMesh(std::shared_ptr<const Mesh> mesh, std::vector<std::shared_ptr<const Material>> materials = {},
+                 const std::vector<float>& weights = {});
+    /// Replaces this renderer's main material (a copy is kept).
+    void SetMaterial(const Material& material) { materials_.front() = material; }
+
+private:
+    std::size_t Clamped(int index) const;
+
+    std::shared_ptr<const Mesh> mesh_;
+    std::vector<std::shared_ptr<const Material>> sharedMaterials_{std::make_shared<const Material>()};
+    std::vector<Material> materials_{Material{}};
+    std::vector<float> weights_;
+};
+
+} // namespace dino

@@ -1,0 +1,17 @@
+#pragma once
+// Builds one animation clip per animation state (see RigNames.h). Poses are joint rotations
+// relative to the bind pose, written as Euler angles in degrees (x pitch: positive turns a bone
+// pointing forward downwards and a bone hanging down backwards; y yaw: positive turns +z towards
+// +x; z roll: positive lifts +x), plus an offset of the hips.
+
+#include <vector>
+
+#include "tools/dinomodels/BodyBuilder.h"
+#include "tools/dinomodels/ModelData.h"
+#include "tools/dinomodels/Species.h"
+
+namespace dino::models {
+
+std::vector<Clip> BuildClips(const SpeciesDesc& species, const JointPositions& joints);
+
+} // namespace dino::models

@@ -1,0 +1,62 @@
+#include "tools/dinomodels/YoungShape.h"
+
+#include <algorithm>
+
+namespace dino::models {
+
+YoungShape::YoungShape(const SpeciesDesc& species, glm::vec3 headJoint) : species_(species), headJoint_(headJoint) {}
+
+float YoungShape::Drop(float z) const {
+    const LegDesc& hind = species_.hindLegs;
+    const LegDesc& front = species_.frontLegs;
+    const float hindDrop = hind.socketY * (1.0f - kLegScale);
+    if (!front.grounded || front.socketZ <= hind.socketZ) {
+        return hindDrop;
+    }
+    const float frontDrop = front.socketY * (1.0f - kLegScale);
+    const float t = std::clamp((z - hind.socketZ) / (front.socketZ - hind.socketZ), 0.0f, 1.0f);
+    return hindDrop + (frontDrop - hindDrop) * t;
+}
+
+glm::vec3 YoungShape::Body(glm::vec3 p) const {
+    const float drop = Drop(p.z);
+    const float hips = species_.hindLegs.socketZ;
+    if (p.z < hips) {
+        p.z = hips + (p.z - hips) * kTailScale;
+    }
+    p.y -= drop;
+    return p;
+}
+
+glm::vec3 YoungShape::Head(glm::vec3 p) const {
+    const glm::vec3 joint = headJoint_ - glm::vec3(0.0f, Drop(headJoint_.z), 0.0f);
+    return joint + (p - headJoint_) * kHeadScale;
+}
+
+glm::vec3 YoungShape::HeadLocal(glm::vec3 local) const {
+    return Head(headJoint_ + local) - headJoint_;
+}
+
+glm::vec3 YoungShape::Apply(glm::vec3 p, const VertexRole& role) const {
+    switch (role.kind) {
+    case PartKind::Body:
+        return Body(p);
+    case PartKind::BodyOrnament:
+        return Body(role.anchor) + (p - role.anchor) * (role.youngScale > 0.0f ? role.youngScale : kBodyOrnamentScale);
+    case PartKind::Head:
+        return Head(p);
+    case PartKind::HeadOrnament:
+        return Head(role.anchor) +
+               (p - role.anchor) * (kHeadScale * (role.youngScale > 0.0f ? role.youngScale : kHeadOrnamentScale));
+    case PartKind::Leg:
+        // Squashed towards the ground, so the feet stay on it while the body sinks.
+        return {p.x, p.y * kLegScale, p.z};
+    case PartKind::Arm: {
+        const glm::vec3 shoulder = role.anchor - glm::vec3(0.0f, Drop(role.anchor.z), 0.0f);
+        return shoulder + (p - role.anchor) * kArmScale;
+    }
+    }
+    return p;
+}
+
+} // namespace dino::models
