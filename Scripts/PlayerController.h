@@ -11,6 +11,7 @@
 #include "platform/ComponentType.h"
 #include "platform/Math.h"
 #include "platform/Routine.h"
+#include "platform/SceneObject.h"
 
 namespace dino {
 
@@ -22,7 +23,7 @@ class FollowCameraRig;
 class Joystick;
 class NavigationAgent;
 class ObjectTemplate;
-class SceneObject;
+class Scene;
 class SFXController;
 class SkinnedMeshRenderer;
 class Slider;
@@ -30,6 +31,21 @@ class Transform;
 
 class PlayerController : public Behaviour {
 public:
+    /// One entry of `enemiesInRange`: the transform of an enemy collider's object. An object can be
+    /// removed while it is still listed (a dying enemy takes out one entry, but two tagged colliders
+    /// made two), so the entry names the object by handle and is resolved before each use.
+    class InRangeEntry {
+    public:
+        /// Entries are made from the transforms the trigger events report.
+        InRangeEntry(Transform* transform);
+        /// The transform, or null once its object is gone.
+        Transform* Resolve(const Scene& scene) const;
+        friend bool operator==(const InRangeEntry& a, const InRangeEntry& b) { return a.object_ == b.object_; }
+
+    private:
+        ObjectHandle object_;
+    };
+
     static void Describe(ComponentTypeBuilder<PlayerController>& type);
 
     /// Added to x and z of every destination given to the navigation agent.
@@ -50,7 +66,7 @@ public:
     SceneObject* levelUpFX = nullptr;
     SceneObject* attackRangeCollider = nullptr;
     const ObjectTemplate* musicControllerTemplate = nullptr;
-    std::vector<Transform*> enemiesInRange;
+    std::vector<InRangeEntry> enemiesInRange;
     NavigationAgent* agent = nullptr;
     DinoControll* dinoControl = nullptr;
     Transform* dinoTransform = nullptr;
@@ -89,6 +105,7 @@ public:
     // Combat.
     void Attack();
     void AttackUI();
+    /// Ignored once dead: a run is counted and its death panel opened only once.
     void TakeDamage(float value);
     bool IsDead() const { return isDead; }
 
@@ -103,8 +120,17 @@ private:
     void UpdateLevelUI();
     void UpdateXPBarUI();
     void IncreaseAttackRange();
-    bool Move(const Vector2& stick);
+    void CountDownSpeedUp(float deltaTime);
+    bool Move(const Vector2& stick, float deltaTime);
+    bool MoveFixedCamera(const Vector2& stick);
+    bool MoveDynamicCamera(const Vector2& stick, float deltaTime);
+    void WalkTo(const Vector3& destination);
+    void UpdateCooldownDisplay(float deltaTime);
     void UpdateAnimationState();
+    void HitEnemiesInRange();
+    void Die();
+    void FindSoundEffects();
+    void AttachCamera();
     void DisableHealFX();
     void DisableLevelUpFX();
     void DisableAttackAnimation();
