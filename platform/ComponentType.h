@@ -112,6 +112,8 @@ struct AssetContext {
 
 struct ComponentType {
     std::string name;
+    /// Small number of this type for the run, for per-type tables (see SceneObject's lookups).
+    std::uint32_t index = 0;
     std::vector<FieldInfo> fields;
     std::vector<HandlerInfo> handlers;
     bool isBehaviour = false;
@@ -123,6 +125,9 @@ struct ComponentType {
     const FieldInfo* FindField(std::string_view fieldName) const;
     const HandlerInfo* FindHandler(std::string_view handlerName) const;
 };
+
+/// A fresh index for a new type description.
+std::uint32_t NextComponentTypeIndex();
 
 /// The description of T, built on first use from T::Describe.
 template <class T>

@@ -1,9 +1,17 @@
 #include "platform/ComponentType.h"
 
+#include <atomic>
+
 #include "platform/Event.h"
 #include "platform/Log.h"
 
 namespace dino {
+
+std::uint32_t NextComponentTypeIndex() {
+    static std::atomic<std::uint32_t> next{1};
+    return next.fetch_add(1);
+}
+
 
 const FieldInfo* ComponentType::FindField(std::string_view fieldName) const {
     for (const FieldInfo& field : fields) {

@@ -239,6 +239,7 @@ namespace detail {
 template <class T>
 ComponentType BuildType() {
     ComponentType type;
+    type.index = NextComponentTypeIndex();
     type.isBehaviour = std::is_base_of_v<Behaviour, T>;
     if constexpr (std::is_default_constructible_v<T>) {
         type.create = []() -> std::unique_ptr<Component> { return std::make_unique<T>(); };

@@ -1,9 +1,31 @@
 #pragma once
 // Template half of SceneObject.h.
 
+#include <cstdint>
+#include <vector>
+
 #include "platform/ComponentType.h"
 
 namespace dino {
+
+namespace detail {
+
+// Whether a component is a T, answered once per component type: lookups run every frame over
+// every object, and asking the language's run-time type check each time was most of a frame.
+template <class T>
+bool IsA(const Component& component) {
+    static std::vector<std::int8_t> known; // by type index: -1 not asked yet, 0 no, 1 yes
+    const std::uint32_t index = component.type().index;
+    if (index >= known.size()) {
+        known.resize(index + 1, -1);
+    }
+    if (known[index] < 0) {
+        known[index] = dynamic_cast<const T*>(&component) != nullptr ? 1 : 0;
+    }
+    return known[index] == 1;
+}
+
+} // namespace detail
 
 template <class T>
 T& SceneObject::AddComponent() {
@@ -13,8 +35,8 @@ T& SceneObject::AddComponent() {
 template <class T>
 T* SceneObject::GetComponent() const {
     for (const auto& component : components_) {
-        if (auto* typed = dynamic_cast<T*>(component.get())) {
-            return typed;
+        if (detail::IsA<T>(*component)) {
+            return static_cast<T*>(component.get());
         }
     }
     return nullptr;
@@ -23,8 +45,8 @@ T* SceneObject::GetComponent() const {
 template <class T>
 void SceneObject::GetComponents(std::vector<T*>& out) const {
     for (const auto& component : components_) {
-        if (auto* typed = dynamic_cast<T*>(component.get())) {
-            out.push_back(typed);
+        if (detail::IsA<T>(*component)) {
+            out.push_back(static_cast<T*>(component.get()));
         }
     }
 }
