@@ -8,6 +8,7 @@
 #include "Scripts/GameController.h"
 #include "Scripts/PlayerController.h"
 #include "Scripts/PowerUp.h"
+#include "Scripts/SpawnManager.h"
 #include "platform/Scene.h"
 #include "platform/Widgets.h"
 #include "platform/touch/Joystick.h"
@@ -73,27 +74,44 @@ Vector2 Bot::SteerToward(const Vector3& from, const Vector3& forward, const Vect
     return {x, y};
 }
 
-void Bot::CountTakenPowerUps(Scene& scene) {
+// Everything the bot looks at lives under the run controller's holders and the enemy spawner, so
+// it walks those instead of searching the whole world every frame.
+template <class T>
+void CollectUnder(const Transform* holder, std::vector<T*>& out) {
+    out.clear();
+    if (holder == nullptr) {
+        return;
+    }
+    for (const Transform* child : holder->children()) {
+        if (!child->object().isRemoved()) {
+            if (T* found = child->object().GetComponentInDescendants<T>()) {
+                out.push_back(found);
+            }
+        }
+    }
+}
+
+void Bot::CountTakenPowerUps(Scene& scene, const std::vector<PowerUp*>& powerUps) {
     for (const ObjectHandle handle : powerUpsSeen_) {
         if (scene.Resolve(handle) == nullptr) {
             ++powerUpsTaken_;
         }
     }
     powerUpsSeen_.clear();
-    std::vector<PowerUp*> powerUps;
-    scene.FindComponents<PowerUp>(powerUps);
-    for (PowerUp* powerUp : powerUps) {
+    for (const PowerUp* powerUp : powerUps) {
         powerUpsSeen_.push_back(powerUp->object().handle());
     }
 }
 
 void Bot::Act(Scene& scene) {
-    CountTakenPowerUps(scene);
     GameController* controller = GameController::instance;
     PlayerController* player = controller != nullptr ? controller->playerController : nullptr;
     if (player == nullptr || player->joystick == nullptr || player->dinoTransform == nullptr) {
         return;
     }
+    std::vector<PowerUp*>& powerUps = powerUps_;
+    CollectUnder(controller->powerUpParent, powerUps);
+    CountTakenPowerUps(scene, powerUps);
     Joystick& joystick = *player->joystick;
     if (player->IsDead()) {
         joystick.SetInput({0.0f, 0.0f});
@@ -104,8 +122,8 @@ void Bot::Act(Scene& scene) {
     const Vector3 forward = player->dinoTransform->forward();
     const bool hurt = player->maxHealth > 0.0f && player->Health / player->maxHealth < kHurt;
 
-    std::vector<Enemy*> enemies;
-    scene.FindComponents<Enemy>(enemies);
+    std::vector<Enemy*>& enemies = enemies_;
+    CollectUnder(controller->spawnManager != nullptr ? &controller->spawnManager->transform() : nullptr, enemies);
     Enemy* nearestEnemy = nullptr;
     float nearestEnemyDistance = std::numeric_limits<float>::infinity();
     Vector3 threatCentre;
@@ -128,8 +146,6 @@ void Bot::Act(Scene& scene) {
 
     const PowerUp* bestPowerUp = nullptr;
     float bestPowerUpDistance = kPowerUpRadius * kPowerUpRadius;
-    std::vector<PowerUp*> powerUps;
-    scene.FindComponents<PowerUp>(powerUps);
     for (const PowerUp* powerUp : powerUps) {
         if (hurt && powerUp->type != PowerUpType::Heal) {
             continue; // hurt: only a heal is worth a detour

@@ -11,6 +11,8 @@
 #include "platform/SceneObject.h"
 
 namespace dino {
+class Enemy;
+class PowerUp;
 class Scene;
 }
 
@@ -27,9 +29,11 @@ private:
     enum class Goal { Rest, Food, PowerUp, Enemy, Flee };
 
     Vector2 SteerToward(const Vector3& from, const Vector3& forward, const Vector3& to, bool fixedCamera) const;
-    void CountTakenPowerUps(Scene& scene);
+    void CountTakenPowerUps(Scene& scene, const std::vector<PowerUp*>& powerUps);
 
     std::vector<ObjectHandle> powerUpsSeen_;
+    std::vector<PowerUp*> powerUps_;
+    std::vector<Enemy*> enemies_;
     int powerUpsTaken_ = 0;
     Vector3 lastPosition_;
     float stuckSeconds_ = 0.0f;
