@@ -4,9 +4,16 @@
 #include <chrono>
 #include <cmath>
 
+#include "platform/Log.h"
 #include "platform/Scene.h"
 
 namespace dino::app {
+namespace {
+
+// A frame this slow is a visible hitch; worth a line in the log (the first frame sets the map up).
+constexpr double kSlowFrameMs = 30.0;
+
+} // namespace
 
 FrameTimings RunHeadless(Scene& scene, const HeadlessLimits& limits, const HeadlessHooks& hooks) {
     const long long frameLimit = limits.frames ? *limits.frames : (limits.seconds ? -1 : 600);
@@ -25,6 +32,9 @@ FrameTimings RunHeadless(Scene& scene, const HeadlessLimits& limits, const Headl
         scene.RunFrame(static_cast<float>(limits.dt));
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         totalMs += ms;
+        if (ms > kSlowFrameMs && timings.frames > 0) {
+            Log::Info("slow frame " + std::to_string(timings.frames) + ": " + std::to_string(ms) + " ms");
+        }
         timings.msPerFrameMax = std::max(timings.msPerFrameMax, ms);
         ++timings.frames;
         if (hooks.stop && hooks.stop()) {
