@@ -6,13 +6,23 @@
 #include <cstdint>
 #include <vector>
 
+#include "platform/Animator.h"
 #include "platform/Behaviour.h"
 #include "platform/ComponentType.h"
 #include "platform/Math.h"
 
 namespace dino {
 
-class Animator;
+/// The parameters every dinosaur's animator has, shared by the rig, the player and the enemies.
+namespace AnimatorParameters {
+/// The animation state: 0 idle, 1 attack, 2 and 7 hurt, 6 death, 12 walk, 15 run, 98 and 99 special.
+inline const AnimatorParameterId State = Animator::ParameterId("State");
+/// Fired before every change of State.
+inline const AnimatorParameterId Reset = Animator::ParameterId("Reset");
+/// Playback speed of the walk and run states.
+inline const AnimatorParameterId animSpeed = Animator::ParameterId("animSpeed");
+} // namespace AnimatorParameters
+
 class SkinnedMeshRenderer;
 class Transform;
 
@@ -53,6 +63,10 @@ private:
     void SetGrowth(float t);
     void SwitchAnimation(std::int32_t targetState);
     void SwitchEyeShape(std::int32_t targetShape);
+    void WrapDebugState();
+    /// One debug step up (+1) or down (-1) through the states, skipping 13.
+    void StepDebugState(std::int32_t direction);
+    void SelectEyeShape(std::int32_t shape);
 };
 
 } // namespace dino

@@ -67,11 +67,17 @@ protected:
     void OnFrame() override;
 
 private:
+    void FindDinosaurParts();
+    void FindPlayer();
     void Patroling();
     void SearchWalkPoint();
     void ChasePlayer();
     void AttackPlayer();
     void ResetAttack();
+    void Die();
+    void LeavePlayersReach();
+    /// Fires "Reset" first, as every change of "State" does.
+    void SetState(std::int32_t state);
     void UpdateHealthBar();
     Routine SetDinoAge();
     Routine FlashDamageColor();

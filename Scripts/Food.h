@@ -17,6 +17,9 @@ public:
     GameController::PointsAction foodPoints = GameController::PointsAction::FoodPickup;
     bool pickedUp = false;
     Vector3 targetPos;
+    /// Set when a mouth takes the item. The item stays until the end of the frame, and a second
+    /// touch in the meantime (another collider, a later physics step) must not eat it again.
+    bool eaten = false;
 
 protected:
     void OnPhysicsStep() override;

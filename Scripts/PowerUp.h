@@ -8,6 +8,7 @@
 namespace dino {
 
 class Collider;
+class PlayerController;
 
 class PowerUp : public Behaviour {
 public:
@@ -17,6 +18,13 @@ public:
 
 protected:
     void OnTriggerEntered(Collider& other) override;
+
+private:
+    void ApplyEffect(PlayerController& player) const;
+
+    // The object stays until the end of the frame; a second touch before then must not apply the
+    // effect (or spawn a replacement) again.
+    bool collected_ = false;
 };
 
 } // namespace dino

@@ -2,6 +2,8 @@
 // The game's sound effects on three audio sources; the pickup sound has its own source and a
 // pitch that climbs while pickups follow each other quickly. Volume is the stored "SFXVolume".
 
+#include <string>
+
 #include "platform/Behaviour.h"
 #include "platform/ComponentType.h"
 
@@ -16,11 +18,12 @@ public:
     static void Describe(ComponentTypeBuilder<SFXController>& type);
 
     Slider* sfxVolumeSlider = nullptr;
-    const AudioClip* pickUpCoinSFX = nullptr;
-    const AudioClip* hit1SFX = nullptr;
-    const AudioClip* hit2SFX = nullptr;
-    const AudioClip* powerUp1SFX = nullptr;
-    const AudioClip* deathSFX = nullptr;
+    // Clip names in the scene's clip library, resolved with the sources.
+    std::string pickUpCoinSFX;
+    std::string hit1SFX;
+    std::string hit2SFX;
+    std::string powerUp1SFX;
+    std::string deathSFX;
     AudioSource* sfxSourcePickUp = nullptr;
     AudioSource* sfxSourceHit = nullptr;
     AudioSource* sfxSourceHurt = nullptr;
@@ -41,7 +44,16 @@ protected:
     void OnFrame() override;
 
 private:
+    /// The first three audio sources of the object, in component order, and the clips by name.
     void TakeSources();
+    void SetVolume(float volume);
+    void Play(AudioSource* source, const AudioClip* clip);
+
+    const AudioClip* pickUpCoinClip_ = nullptr;
+    const AudioClip* hit1Clip_ = nullptr;
+    const AudioClip* hit2Clip_ = nullptr;
+    const AudioClip* powerUp1Clip_ = nullptr;
+    const AudioClip* deathClip_ = nullptr;
 };
 
 } // namespace dino
