@@ -14,7 +14,7 @@ namespace dino {
 class Enemy;
 class PowerUp;
 class Scene;
-}
+} // namespace dino
 
 namespace dino::app {
 

@@ -8,11 +8,10 @@
 #include "Scripts/PlayerController.h"
 #include "apps/dinogrove/Bot.h"
 #include "apps/dinogrove/GameSummary.h"
+#include "apps/dinogrove/GameWorld.h"
 #include "apps/dinogrove/HeadlessRun.h"
-#include "platform/AssetLibrary.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
-#include "platform/ProjectSettings.h"
 #include "platform/SceneLoader.h"
 
 namespace dino::app {
@@ -47,45 +46,26 @@ int RunGame(const Options& options, std::ostream& out) {
     Log::Info("data dir: " + dataDir.string());
     Log::Info("assets dir: " + assetsDir.string());
 
-    ComponentRegistry registry;
-    RegisterAllComponents(registry);
     if (options.checkAssets) {
-        return CheckAllAssets(assetsDir, registry);
+        return CheckAllAssets(assetsDir, GameRegistry());
     }
-
-    ProjectSettings settings;
     std::vector<std::string> problems;
-    if (!LoadProjectSettings(assetsDir, settings, problems)) {
+    std::unique_ptr<GameWorld> world = GameWorld::Open(assetsDir, dataDir, options.seed, problems);
+    if (world == nullptr) {
         for (const std::string& problem : problems) {
             Log::Error(problem);
         }
         return 1;
     }
-    const std::string sceneName = options.scene.empty() ? settings.scenes.front() : options.scene;
-    if (!settings.HasScene(sceneName)) {
-        Log::Error("no scene named \"" + sceneName + "\" in project.json");
-        return 1;
-    }
+    const std::string sceneName = options.scene.empty() ? world->settings().scenes.front() : options.scene;
     if (!options.headless) {
         Log::Info("no renderer yet: running headless");
     }
-
-    Preferences preferences(dataDir);
-    AssetLibrary assets(assetsDir, registry, settings);
-    assets.SetModelImporter(GameModelImporter());
-    Scene scene;
-    settings.Apply(scene);
-    scene.SetPreferences(&preferences);
-    scene.random().Seed(options.seed);
-    ServiceSettings services;
-    services.assetsDir = assetsDir;
-    services.qualityLevels = settings.qualityLevels;
-    services.defaultQualityLevel = settings.defaultQualityLevel;
-    InstallServices(scene, services);
-    scene.SetSceneSource(assets.SceneSource());
-    if (!scene.LoadSceneNow(sceneName)) {
+    if (!world->Load(sceneName)) {
         return 1;
     }
+    Scene& scene = world->scene();
+    Preferences& preferences = world->preferences();
 
     HeadlessLimits limits;
     limits.frames = options.frames;
