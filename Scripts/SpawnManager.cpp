@@ -30,15 +30,17 @@ Vector3 SpawnManager::GetRandomPosition() {
     return {x, 2.25f, z};
 }
 
+Vector3 SpawnManager::KeepAwayFromOrigin(const Vector3& candidate) {
+    const float length = candidate.Length();
+    if (length < 5.0f && length > 0.0f) {
+        return candidate + candidate * (5.0f / length);
+    }
+    return candidate;
+}
+
 void SpawnManager::SpawnSingleEnemy() {
     const std::vector<const ObjectTemplate*>& dinosaurs = GameController::instance->dinosaurs;
-    Vector3 p = GetRandomPosition();
-    // Keep enemies off the middle of the map: push a candidate near the origin outward along the
-    // line from the origin (which also lifts it).
-    const float length = p.Length();
-    if (length < 5.0f) {
-        p = p + p * (5.0f / length);
-    }
+    const Vector3 p = KeepAwayFromOrigin(GetRandomPosition());
     float height = p.y;
     RaycastHit hit;
     if (PhysicsWorld::Of(scene())->Raycast(p + Vector3{0.0f, 10.0f, 0.0f}, Vector3{0.0f, -1.0f, 0.0f}, hit,

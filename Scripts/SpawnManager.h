@@ -24,6 +24,9 @@ public:
     const ObjectTemplate* enemyTemplate = nullptr;
 
     void SpawnSingleEnemy();
+    /// A spawn candidate nearer than 5 units to the world origin, moved outward along the line from
+    /// the origin by 5 units (which also lifts it); any other candidate unchanged.
+    static Vector3 KeepAwayFromOrigin(const Vector3& candidate);
 
 protected:
     void OnSetUp() override;
