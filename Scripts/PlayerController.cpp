@@ -54,20 +54,6 @@ const Tag& SFXControllerTag() {
     return tag;
 }
 
-// The animator parameters that every dinosaur template's animator has.
-AnimatorParameterId StateParameter() {
-    static const AnimatorParameterId id = Animator::ParameterId("State");
-    return id;
-}
-AnimatorParameterId ResetTrigger() {
-    static const AnimatorParameterId id = Animator::ParameterId("Reset");
-    return id;
-}
-AnimatorParameterId AnimSpeedParameter() {
-    static const AnimatorParameterId id = Animator::ParameterId("animSpeed");
-    return id;
-}
-
 // How far ahead of the dinosaur a full stick deflection aims the navigation agent.
 constexpr float kStickReach = 4.0f;
 constexpr float kSpeedUpSeconds = 5.0f;
@@ -130,7 +116,7 @@ void PlayerController::OnSetUp() {
     if (!skinnedMeshRenderers.empty()) {
         originalColor = skinnedMeshRenderers.front()->material().color;
     }
-    dinoAnimator->SetFloat(AnimSpeedParameter(), defaultAnimationSpeed);
+    dinoAnimator->SetFloat(AnimatorParameters::animSpeed, defaultAnimationSpeed);
 
     UpdateAge();
     UpdateLevelUI();
@@ -243,7 +229,7 @@ void PlayerController::CountDownSpeedUp(float deltaTime) {
         isTempSpeedOn = false;
         speedUpFX->SetActive(false);
         animRunning = false;
-        dinoAnimator->SetFloat(AnimSpeedParameter(), defaultAnimationSpeed);
+        dinoAnimator->SetFloat(AnimatorParameters::animSpeed, defaultAnimationSpeed);
     }
 }
 
@@ -308,8 +294,8 @@ void PlayerController::UpdateAnimationState() {
     if (animAttacking) {
         state = kStateAttack;
     }
-    dinoAnimator->SetInteger(StateParameter(), state);
-    dinoAnimator->SetTrigger(ResetTrigger());
+    dinoAnimator->SetInteger(AnimatorParameters::State, state);
+    dinoAnimator->SetTrigger(AnimatorParameters::Reset);
 }
 
 void PlayerController::OnAfterFrame() {
@@ -397,7 +383,7 @@ void PlayerController::Heal() {
 void PlayerController::TemporarySpeedUp() {
     // From Speed, not from the current agent speed, so that a second speed-up only restarts it.
     agent->speed = Speed * 2.0f + 2.0f;
-    dinoAnimator->SetFloat(AnimSpeedParameter(), kSpeedUpAnimationSpeed);
+    dinoAnimator->SetFloat(AnimatorParameters::animSpeed, kSpeedUpAnimationSpeed);
     isTempSpeedOn = true;
     tempSpeedDurationLeft = kSpeedUpSeconds;
     speedUpFX->SetActive(true);
@@ -478,8 +464,8 @@ void PlayerController::TakeDamage(float value) {
 }
 
 void PlayerController::Die() {
-    dinoAnimator->SetTrigger(ResetTrigger());
-    dinoAnimator->SetInteger(StateParameter(), kStateDeath);
+    dinoAnimator->SetTrigger(AnimatorParameters::Reset);
+    dinoAnimator->SetInteger(AnimatorParameters::State, kStateDeath);
     isDead = true;
     GameController::instance->OpenDeathPanel();
     IncrementCounter(scene().preferences(), keys::StatPlayMatches);
