@@ -12,7 +12,6 @@ std::uint32_t NextComponentTypeIndex() {
     return next.fetch_add(1);
 }
 
-
 const FieldInfo* ComponentType::FindField(std::string_view fieldName) const {
     for (const FieldInfo& field : fields) {
         if (field.name == fieldName) {
