@@ -230,7 +230,7 @@ Bounds TerrainCollider::bounds() const {
     if (terrain == nullptr) {
         return {corner, {}};
     }
-    const HeightGrid grid = HeightGrid::From(*terrain);
+    const HeightSampleGrid grid = HeightSampleGrid::From(*terrain);
     if (grid.empty()) {
         return {corner, {}};
     }

@@ -281,7 +281,7 @@ bool PhysicsWorldImpl::RefreshTerrain(ColliderSlot& slot) {
     slot.terrain = terrain;
     slot.terrainVersion = terrain->dataVersion();
     slot.terrainSize = terrain->size;
-    auto grid = std::make_unique<HeightGrid>(HeightGrid::From(*terrain));
+    auto grid = std::make_unique<HeightSampleGrid>(HeightSampleGrid::From(*terrain));
     if (grid->empty()) {
         Warn(slot, "its Terrain has no heights (or no positive size); it collides with nothing");
         return false;

@@ -45,7 +45,7 @@ struct ColliderSlot {
     WorldShape shape;             // as of the last sync
     std::unique_ptr<btCollisionObject> object;
     std::unique_ptr<btCollisionShape> bulletShape;
-    std::unique_ptr<HeightGrid> grid; // terrain colliders only
+    std::unique_ptr<HeightSampleGrid> grid; // terrain colliders only
     const Terrain* terrain = nullptr;
     std::uint32_t terrainVersion = 0;
     Vector3 terrainSize;

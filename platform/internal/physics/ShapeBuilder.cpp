@@ -13,7 +13,7 @@ constexpr float kBoxMargin = 0.01f;
 // A flat terrain still needs a little height for its bounds.
 constexpr float kMinHeightSpan = 1e-4f;
 
-float TopOf(const HeightGrid& grid) {
+float TopOf(const HeightSampleGrid& grid) {
     return std::max(grid.maxHeight, grid.minHeight + kMinHeightSpan);
 }
 
@@ -45,7 +45,7 @@ std::unique_ptr<btCollisionShape> BuildPrimitiveShape(const WorldShape& shape) {
     return std::make_unique<btSphereShape>(shape.radius);
 }
 
-std::unique_ptr<btCollisionShape> BuildHeightfieldShape(const HeightGrid& grid) {
+std::unique_ptr<btCollisionShape> BuildHeightfieldShape(const HeightSampleGrid& grid) {
     auto field = std::make_unique<btHeightfieldTerrainShape>(grid.resolution, grid.resolution, grid.heights.data(),
                                                              grid.minHeight, TopOf(grid), 1, false);
     field->setLocalScaling(btVector3(grid.spacingX, 1.0f, grid.spacingZ));
@@ -54,7 +54,7 @@ std::unique_ptr<btCollisionShape> BuildHeightfieldShape(const HeightGrid& grid) 
     return field;
 }
 
-Vector3 HeightfieldOffset(const HeightGrid& grid) {
+Vector3 HeightfieldOffset(const HeightSampleGrid& grid) {
     return {grid.size.x * 0.5f, (grid.minHeight + TopOf(grid)) * 0.5f, grid.size.z * 0.5f};
 }
 

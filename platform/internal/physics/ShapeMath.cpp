@@ -309,8 +309,8 @@ Vector3 ClosestPointOnTriangle(const Vector3& p, const Vector3& a, const Vector3
 
 // --- Height grid ---------------------------------------------------------------------------------
 
-HeightGrid HeightGrid::From(const Terrain& terrain) {
-    HeightGrid grid;
+HeightSampleGrid HeightSampleGrid::From(const Terrain& terrain) {
+    HeightSampleGrid grid;
     const std::int32_t resolution = terrain.heightmapResolution();
     const Vector3& size = terrain.size;
     if (resolution < 2 || !Finite(size) || size.x <= 0.0f || size.z <= 0.0f) {
@@ -356,7 +356,7 @@ HeightGrid HeightGrid::From(const Terrain& terrain) {
     return grid;
 }
 
-float HeightGrid::SurfaceHeight(float localX, float localZ) const {
+float HeightSampleGrid::SurfaceHeight(float localX, float localZ) const {
     const float last = static_cast<float>(resolution - 1);
     const float fx = Clamp(localX / spacingX, 0.0f, last);
     const float fz = Clamp(localZ / spacingZ, 0.0f, last);
@@ -374,7 +374,7 @@ float HeightGrid::SurfaceHeight(float localX, float localZ) const {
     return h11 + (1.0f - u) * (h01 - h11) + (1.0f - v) * (h10 - h11);
 }
 
-bool HeightGrid::SphereTouches(const Vector3& c, float radius) const {
+bool HeightSampleGrid::SphereTouches(const Vector3& c, float radius) const {
     if (empty() || c.x + radius < 0.0f || c.x - radius > size.x || c.z + radius < 0.0f || c.z - radius > size.z ||
         c.y - radius > maxHeight || c.y + radius < minHeight) {
         return false;
@@ -430,8 +430,8 @@ bool HeightGrid::SphereTouches(const Vector3& c, float radius) const {
     return false;
 }
 
-bool HeightGrid::Raycast(const Vector3& origin, const Vector3& direction, float reach, float& distance,
-                         Vector3& normal) const {
+bool HeightSampleGrid::Raycast(const Vector3& origin, const Vector3& direction, float reach, float& distance,
+                               Vector3& normal) const {
     if (empty()) {
         return false;
     }
@@ -485,8 +485,8 @@ bool HeightGrid::Raycast(const Vector3& origin, const Vector3& direction, float 
     return false;
 }
 
-bool HeightGrid::RaycastCell(std::int32_t i, std::int32_t j, const Vector3& origin, const Vector3& direction,
-                             float from, float to, float& distance, Vector3& normal) const {
+bool HeightSampleGrid::RaycastCell(std::int32_t i, std::int32_t j, const Vector3& origin, const Vector3& direction,
+                                   float from, float to, float& distance, Vector3& normal) const {
     const float h00 = Sample(i, j);
     const float h10 = Sample(i + 1, j);
     const float h01 = Sample(i, j + 1);

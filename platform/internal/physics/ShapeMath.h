@@ -35,7 +35,7 @@ struct WorldShape {
 
 /// A terrain's height grid in the form the tests use: heights in metres above the corner, sample
 /// (column x, row z) at `heights[z * resolution + x]`, with per-chunk bounds for quick rejection.
-struct HeightGrid {
+struct HeightSampleGrid {
     static constexpr std::int32_t kChunkCells = 16;
 
     std::int32_t resolution = 0;
@@ -51,7 +51,7 @@ struct HeightGrid {
 
     /// The grid of `terrain`, or an empty grid (resolution 0) when it has fewer than 2 samples per
     /// side or a size that is not positive and finite.
-    static HeightGrid From(const Terrain& terrain);
+    static HeightSampleGrid From(const Terrain& terrain);
 
     bool empty() const { return resolution < 2; }
     float Sample(std::int32_t column, std::int32_t row) const {

@@ -105,14 +105,14 @@ protected:
         std::uniform_real_distribution<float> bumps(0.4f, 0.5f); // up to a metre between samples
         terrain.SetHeights(kResolution, Grid([&](int, int) { return bumps(random); }));
         ground.AddComponent<TerrainCollider>();
-        grid = HeightGrid::From(terrain);
+        grid = HeightSampleGrid::From(terrain);
     }
     float Surface(const Vector3& world) const {
         return kCorner.y + grid.SurfaceHeight(world.x - kCorner.x, world.z - kCorner.z);
     }
 
     SceneObject& ground;
-    HeightGrid grid;
+    HeightSampleGrid grid;
     std::mt19937 random{3};
     std::uniform_real_distribution<float> across{0.0f, kSide};
 };
