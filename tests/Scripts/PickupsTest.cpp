@@ -226,15 +226,16 @@ TEST_F(PickupsTest, APowerUpAppliesItsEffectAndIsReplacedByOneOfItsType) {
         ASSERT_EQ(PowerUpsOfType(run, PowerUpType::Heal), 8);
         ASSERT_EQ(PowerUpsOfType(run, PowerUpType::TemporarySpeed), 8);
         ASSERT_EQ(PowerUpsOfType(run, PowerUpType::LevelUp), 2);
-        SceneObject& item = Place(run, *run.powerUpTemplates[static_cast<int>(c.type)],
-                                  run.PlayerDino().transform().position(), run.runController->powerUpParent);
+        const ObjectHandle item = Place(run, *run.powerUpTemplates[static_cast<int>(c.type)],
+                                        run.PlayerDino().transform().position(), run.runController->powerUpParent)
+                                      .handle();
         const int heal = PowerUpsOfType(run, PowerUpType::Heal);
         const int speed = PowerUpsOfType(run, PowerUpType::TemporarySpeed);
         const int levelUp = PowerUpsOfType(run, PowerUpType::LevelUp);
 
         run.scene.RunFrame(kFrame);
 
-        EXPECT_EQ(run.scene.Resolve(item.handle()), nullptr);
+        EXPECT_EQ(run.scene.Resolve(item), nullptr);
         EXPECT_EQ(PowerUpsOfType(run, PowerUpType::Heal), heal);
         EXPECT_EQ(PowerUpsOfType(run, PowerUpType::TemporarySpeed), speed);
         EXPECT_EQ(PowerUpsOfType(run, PowerUpType::LevelUp), levelUp);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,19 +128,21 @@ TEST_F(SFXControllerTest, AnObjectWithOneSourcePlaysOnlyThePickupSound) {
 
 TEST_F(SFXControllerTest, EachEffectPlaysItsClipOnItsSource) {
     struct Case {
-        void (SFXController::*play)();
+        std::function<void(SFXController&)> play;
         int source;
         const char* clip;
     };
     const Case cases[] = {
-        {&SFXController::PlayPickUpCoinSFX, 0, "sfx/pickup"}, {&SFXController::PlayLevelUpSFX, 1, "sfx/levelup"},
-        {&SFXController::PlayHitSFX, 1, "sfx/hit"},           {&SFXController::PlayHurtSFX, 2, "sfx/hurt"},
-        {&SFXController::PlayDeathSFX, 2, "sfx/death"},
+        {[](SFXController& s) { s.PlayPickUpCoinSFX(); }, 0, "sfx/pickup"},
+        {[](SFXController& s) { s.PlayLevelUpSFX(); }, 1, "sfx/levelup"},
+        {[](SFXController& s) { s.PlayHitSFX(); }, 1, "sfx/hit"},
+        {[](SFXController& s) { s.PlayHurtSFX(); }, 2, "sfx/hurt"},
+        {[](SFXController& s) { s.PlayDeathSFX(); }, 2, "sfx/death"},
     };
     scene.RunFrame(kFrame);
     for (const Case& c : cases) {
         plays.all.clear();
-        (sfx->*c.play)();
+        c.play(*sfx);
         ASSERT_EQ(plays.all.size(), 1u) << c.clip;
         EXPECT_EQ(plays.all[0].source, sources[c.source]) << c.clip;
         EXPECT_EQ(plays.all[0].clip, c.clip);
