@@ -109,6 +109,10 @@ void Bot::Act(Scene& scene) {
     if (player == nullptr || player->joystick == nullptr || player->dinoTransform == nullptr) {
         return;
     }
+    if (controller != lastController_) {
+        powerUpsSeen_.clear(); // a new run: the old map's power-ups were not taken, they went with it
+        lastController_ = controller;
+    }
     std::vector<PowerUp*>& powerUps = powerUps_;
     CollectUnder(controller->powerUpParent, powerUps);
     CountTakenPowerUps(scene, powerUps);

@@ -12,6 +12,7 @@
 
 namespace dino {
 class Enemy;
+class GameController;
 class PowerUp;
 class Scene;
 } // namespace dino
@@ -31,6 +32,7 @@ private:
     Vector2 SteerToward(const Vector3& from, const Vector3& forward, const Vector3& to, bool fixedCamera) const;
     void CountTakenPowerUps(Scene& scene, const std::vector<PowerUp*>& powerUps);
 
+    const GameController* lastController_ = nullptr;
     std::vector<ObjectHandle> powerUpsSeen_;
     std::vector<PowerUp*> powerUps_;
     std::vector<Enemy*> enemies_;
