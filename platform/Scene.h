@@ -87,6 +87,8 @@ public:
     T* FindComponent(bool includeInactive = false) const;
     template <class T>
     void FindComponents(std::vector<T*>& out, bool includeInactive = false) const;
+    /// Counts layer changes of objects in the scene; services that index objects by layer compare it.
+    std::uint64_t layerChanges() const { return layerChanges_; }
     /// Whether two layers collide, from the project's collision matrix.
     bool LayersCollide(Layer a, Layer b) const { return (collisionMatrix_[a & 31] >> (b & 31)) & 1u; }
     /// Layer index of a named layer, or -1.
@@ -231,6 +233,7 @@ private:
     double physicsAccumulator_ = 0.0;
     std::uint64_t nextCreationOrder_ = 1;
     std::uint64_t nextSerial_ = 1;
+    std::uint64_t layerChanges_ = 0;
     std::uint32_t collisionMatrix_[32];
     std::string layerNames_[32];
 };

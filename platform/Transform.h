@@ -53,9 +53,9 @@ public:
     /// Direction in local space to world space (rotation only).
     Vector3 TransformDirection(const Vector3& local) const { return rotation() * local; }
 
-    /// Counts every change of the world placement (including a parent's move); services that
-    /// mirror transforms compare it to see whether they must sync.
-    std::uint32_t poseVersion() const { return poseVersion_; }
+    /// Changes with every change of the world placement (including a parent's move); services that
+    /// mirror transforms compare it with an earlier value to see whether they must sync.
+    std::uint32_t poseVersion() const;
 
     void SetLocalPosition(const Vector3& position);
     void SetLocalRotation(const Quaternion& rotation);
@@ -86,6 +86,8 @@ private:
     explicit Transform(SceneObject& object) : object_(&object) {}
 
     void MarkMoved();
+    void MarkSubtreeDirty();
+    void NoteWatchedBelow();
     void Refresh() const;
     void DetachFromParent();
 
@@ -99,10 +101,15 @@ private:
     mutable Vector3 worldPosition_;
     mutable Quaternion worldRotation_;
     mutable Vector3 worldScale_ = Vector3::One();
+    // Invariant: a dirty transform's descendants are all dirty (a pose is refreshed only after its
+    // parent's), so marking a move stops at dirty children that have nothing watched below them.
     mutable bool dirty_ = false;
     bool watched_ = false;
     bool noted_ = false;
-    std::uint32_t poseVersion_ = 0;
+    bool watchedBelow_ = false; // this or a descendant is watched; set for good once true
+    // Moves of this transform itself; poseVersion adds the ancestors', so a move need not visit
+    // the descendants to change theirs.
+    std::uint32_t ownVersion_ = 0;
 };
 
 } // namespace dino

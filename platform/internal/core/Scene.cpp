@@ -574,6 +574,7 @@ bool Scene::SwitchScene() {
 
 void Scene::WatchMoves(SceneObject& object) {
     object.transform_.watched_ = true;
+    object.transform_.NoteWatchedBelow();
 }
 
 void Scene::NoteMoved(Transform& transform) {

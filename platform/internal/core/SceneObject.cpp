@@ -25,7 +25,14 @@ Component& SceneObject::AddComponent(const ComponentType& type) {
 }
 
 void SceneObject::SetLayer(Layer layer) {
-    layer_ = layer & 31;
+    const Layer masked = layer & 31;
+    if (masked == layer_) {
+        return;
+    }
+    layer_ = masked;
+    if (scene_ != nullptr) {
+        ++scene_->layerChanges_;
+    }
 }
 
 void SceneObject::SetActive(bool active) {

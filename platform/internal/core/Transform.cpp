@@ -82,15 +82,35 @@ Vector3 Transform::InverseTransformPoint(const Vector3& world) const {
     return SafeDivide(rotation().Inverse() * (world - position()), lossyScale());
 }
 
+std::uint32_t Transform::poseVersion() const {
+    std::uint32_t version = 0;
+    for (const Transform* t = this; t != nullptr; t = t->parent_) {
+        version += t->ownVersion_;
+    }
+    return version;
+}
+
 void Transform::MarkMoved() {
+    ++ownVersion_;
+    MarkSubtreeDirty();
+}
+
+void Transform::MarkSubtreeDirty() {
     dirty_ = true;
-    ++poseVersion_;
     if (watched_ && !noted_ && object_->scene() != nullptr) {
         noted_ = true;
         object_->scene()->NoteMoved(*this);
     }
     for (Transform* child : children_) {
-        child->MarkMoved();
+        if (!child->dirty_ || child->watchedBelow_) {
+            child->MarkSubtreeDirty();
+        }
+    }
+}
+
+void Transform::NoteWatchedBelow() {
+    for (Transform* t = this; t != nullptr && !t->watchedBelow_; t = t->parent_) {
+        t->watchedBelow_ = true;
     }
 }
 
@@ -126,17 +146,26 @@ void Transform::SetRotation(const Quaternion& rotation) {
 }
 
 void Transform::SetPositionAndRotation(const Vector3& position, const Quaternion& rotation) {
-    SetPosition(position);
-    SetRotation(rotation);
+    // Both depend on the parent only, so they can be set before one move is marked.
+    if (parent_ == nullptr) {
+        localPosition_ = position;
+        localRotation_ = rotation.Normalized();
+    } else {
+        localPosition_ = parent_->InverseTransformPoint(position);
+        localRotation_ = (parent_->rotation().Inverse() * rotation).Normalized();
+    }
+    MarkMoved();
 }
 
 void Transform::DetachFromParent() {
     if (parent_ == nullptr) {
         return;
     }
+    const std::uint32_t version = poseVersion();
     auto& siblings = parent_->children_;
     siblings.erase(std::find(siblings.begin(), siblings.end(), this));
     parent_ = nullptr;
+    ownVersion_ = version;
 }
 
 bool Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
@@ -153,6 +182,11 @@ bool Transform::SetParent(Transform* parent, bool keepWorldPlacement) {
     parent_ = parent;
     if (parent_ != nullptr) {
         parent_->children_.push_back(this);
+        // The version goes on from where it was, whatever the new ancestors have counted.
+        ownVersion_ -= parent_->poseVersion();
+        if (watchedBelow_) {
+            parent_->NoteWatchedBelow();
+        }
     }
     if (keepWorldPlacement) {
         if (parent_ == nullptr) {

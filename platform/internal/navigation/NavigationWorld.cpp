@@ -160,6 +160,7 @@ bool NavigationWorld::GrowCrowd() {
 void NavigationWorld::UseNavMesh(const NavigationSurfaceBuilder& builder) {
     for (AgentSlot& slot : slots) {
         slot.crowdIndex = -1; // the old crowd goes with the old mesh
+        slot.targetKnown = false;
     }
     crowd.reset();
     query.reset();
@@ -321,10 +322,29 @@ void NavigationWorld::ResetAt(AgentSlot& slot, dtPolyRef ref, const Vector3& poi
     agent->state = DT_CROWDAGENT_STATE_WALKING;
 }
 
+// The mesh never changes under a slot without UseNavMesh forgetting every slot's target, so the
+// same target lands on the same point.
+bool NavigationWorld::NearestPointToTarget(AgentSlot& slot, const Vector3& target, dtPolyRef& ref,
+                                           Vector3& point) const {
+    if (slot.targetKnown && slot.target == target) {
+        ref = slot.targetRef;
+        point = slot.targetPoint;
+        return true;
+    }
+    if (!NearestPoint(target, ref, point)) {
+        return false;
+    }
+    slot.targetKnown = true;
+    slot.target = target;
+    slot.targetRef = ref;
+    slot.targetPoint = point;
+    return true;
+}
+
 bool NavigationWorld::SetDestination(AgentSlot& slot, const Vector3& target) {
     dtPolyRef ref = 0;
     Vector3 point;
-    if (slot.crowdIndex < 0 || !NearestPoint(target, ref, point)) {
+    if (slot.crowdIndex < 0 || !NearestPointToTarget(slot, target, ref, point)) {
         return false;
     }
     slot.hasDestination = true;
@@ -519,12 +539,13 @@ void NavigationWorld::CheckArrival(AgentSlot& slot) {
 void NavigationWorld::WriteBack(AgentSlot& slot, float deltaTime) {
     const dtCrowdAgent& crowdAgent = *crowd->getAgent(slot.crowdIndex);
     const Vector3 position = FromArray(crowdAgent.npos);
-    if (Distance(position, slot.written) > 1e-6f) {
-        WritePosition(slot, position);
-    }
+    const bool moved = Distance(position, slot.written) > 1e-6f;
     NavigationAgent& agent = *slot.agent;
     const Vector3 v = FromArray(crowdAgent.vel);
     if (!agent.updateRotation || v.x * v.x + v.z * v.z < 1e-4f) {
+        if (moved) {
+            WritePosition(slot, position);
+        }
         return;
     }
     Transform& transform = agent.transform();
@@ -533,7 +554,14 @@ void NavigationWorld::WriteBack(AgentSlot& slot, float deltaTime) {
     const float wanted = std::atan2(v.x, v.z) * kRadToDeg;
     const float turn = std::max(agent.angularSpeed, 0.0f) * deltaTime;
     const float yaw = current + std::clamp(WrapDegrees(wanted - current), -turn, turn);
-    transform.SetRotation(Quaternion::Euler({0.0f, yaw, 0.0f}));
+    const Quaternion heading = Quaternion::Euler({0.0f, yaw, 0.0f});
+    // One write marks one move of the object and its children instead of two.
+    if (moved) {
+        transform.SetPositionAndRotation(position, heading);
+        slot.written = transform.position();
+    } else {
+        transform.SetRotation(heading);
+    }
     slot.writtenVersion = transform.poseVersion();
 }
 

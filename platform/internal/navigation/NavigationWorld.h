@@ -50,6 +50,12 @@ struct AgentSlot {
     bool halted = false;  // isStopped has been applied
     bool warnedOffMesh = false;
     AppliedAgentParams applied;
+    // The last target handed to SetDestination and where it landed on the mesh: behaviours give the
+    // same target frame after frame, and the nearest-polygon search is the costliest part of a call.
+    bool targetKnown = false;
+    Vector3 target;
+    Vector3 targetPoint;
+    dtPolyRef targetRef = 0;
 };
 
 struct NavigationWorld {
@@ -100,6 +106,7 @@ private:
     bool MakeCrowd(int capacity);
     bool GrowCrowd();
     bool Place(AgentSlot& slot);
+    bool NearestPointToTarget(AgentSlot& slot, const Vector3& target, dtPolyRef& ref, Vector3& point) const;
     void RequestMove(AgentSlot& slot);
     void Halt(AgentSlot& slot);
     void ResetAt(AgentSlot& slot, dtPolyRef ref, const Vector3& point);

@@ -20,6 +20,7 @@ NoBroadphasePairs noBroadphasePairs;
 // A tree built one insertion at a time (a scene load adds thousands) answers queries slower than a
 // rebuilt one; rebuild once the inserts since the last rebuild outnumber half the colliders.
 constexpr int kMinInsertsBeforeRebuild = 64;
+constexpr btScalar kTreePrediction = 0.5f;
 
 bool IsColliderType(const ComponentType& type) {
     static const ComponentType* const types[] = {&TypeOf<BoxCollider>(), &TypeOf<SphereCollider>(),
@@ -77,6 +78,10 @@ void PhysicsWorld::PhysicsStep(Scene& /*scene*/) {
 
 PhysicsWorldImpl::PhysicsWorldImpl(Scene& scene) : scene(scene) {
     broadphase.m_deferedcollide = true;
+    // A moved collider's box in the tree is stretched ahead of it by half its size, so a walking
+    // dinosaur re-files it every few steps instead of every step. The tree only picks candidates;
+    // every query and pair test then checks the exact shapes, so results stay the same.
+    broadphase.m_prediction = kTreePrediction;
     broadphase.getOverlappingPairCache()->setOverlapFilterCallback(&noBroadphasePairs);
 }
 
@@ -182,10 +187,50 @@ void PhysicsWorldImpl::QueueColliders(SceneObject& root) {
 // --- Sync ----------------------------------------------------------------------------------------
 
 void PhysicsWorldImpl::SyncPending() {
+    TakeInChanges();
     if (insertsSinceOptimize >= kMinInsertsBeforeRebuild && insertsSinceOptimize * 2 >= liveCount) {
         broadphase.optimize();
         insertsSinceOptimize = 0;
     }
+    for (std::size_t i = 0; i < syncQueue.size(); ++i) {
+        const std::uint32_t index = syncQueue[i];
+        ColliderSlot& slot = slots[index];
+        slot.queued = false;
+        if (slot.live()) {
+            Refresh(index);
+        }
+    }
+    syncQueue.clear();
+    keptUpTo = 0;
+}
+
+// A refresh only brings a slot up to its collider's present state, so one left queued until the
+// next full sync ends up the same; events and query results never depend on the order of refreshes.
+void PhysicsWorldImpl::SyncLayers(LayerMask mask) {
+    TakeInChanges();
+    // What the last call with this mask left queued is on other layers still, unless a layer changed.
+    const bool sameAsLast = mask.bits == keptFor.bits && scene.layerChanges() == keptForLayerChanges;
+    std::size_t kept = sameAsLast ? keptUpTo : 0;
+    for (std::size_t i = kept; i < syncQueue.size(); ++i) {
+        const std::uint32_t index = syncQueue[i];
+        ColliderSlot& slot = slots[index];
+        if (slot.live() && !mask.Contains(slot.collider->object().layer())) {
+            syncQueue[kept++] = index;
+            continue;
+        }
+        slot.queued = false;
+        if (slot.live()) {
+            Refresh(index);
+        }
+    }
+    syncQueue.resize(kept);
+    keptFor = mask;
+    keptUpTo = kept;
+    keptForLayerChanges = scene.layerChanges();
+}
+
+void PhysicsWorldImpl::TakeInChanges() {
+    ReindexLayers();
     if (!scene.movedObjects().empty()) {
         for (const ObjectHandle handle : scene.movedObjects()) {
             SceneObject* object = scene.Resolve(handle);
@@ -212,15 +257,6 @@ void PhysicsWorldImpl::SyncPending() {
             Queue(index);
         }
     }
-    for (std::size_t i = 0; i < syncQueue.size(); ++i) {
-        const std::uint32_t index = syncQueue[i];
-        ColliderSlot& slot = slots[index];
-        slot.queued = false;
-        if (slot.live()) {
-            Refresh(index);
-        }
-    }
-    syncQueue.clear();
 }
 
 void PhysicsWorldImpl::Refresh(std::uint32_t index) {
@@ -311,6 +347,7 @@ void PhysicsWorldImpl::Enter(std::uint32_t index) {
     ColliderSlot& slot = slots[index];
     world.addCollisionObject(slot.object.get(), btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
     slot.inWorld = true;
+    AddToLayerList(index);
     ++insertsSinceOptimize;
 }
 
@@ -318,6 +355,7 @@ void PhysicsWorldImpl::Leave(std::uint32_t index) {
     ColliderSlot& slot = slots[index];
     world.removeCollisionObject(slot.object.get());
     slot.inWorld = false;
+    RemoveFromLayerList(index);
     ++slot.stint;
     SetCategory(index, 0xff);
     EndPairsSilently(index);
@@ -340,6 +378,41 @@ void PhysicsWorldImpl::SetCategory(std::uint32_t index, std::uint8_t category) {
         slot.category = category;
         slot.categoryIndex = static_cast<std::int32_t>(categories[category].size());
         categories[category].push_back(index);
+    }
+}
+
+void PhysicsWorldImpl::AddToLayerList(std::uint32_t index) {
+    ColliderSlot& slot = slots[index];
+    slot.indexedLayer = slot.collider->object().layer();
+    std::vector<std::uint32_t>& list = layerSlots[static_cast<std::size_t>(slot.indexedLayer)];
+    slot.layerIndex = static_cast<std::int32_t>(list.size());
+    list.push_back(index);
+}
+
+void PhysicsWorldImpl::RemoveFromLayerList(std::uint32_t index) {
+    ColliderSlot& slot = slots[index];
+    if (slot.layerIndex < 0) {
+        return;
+    }
+    std::vector<std::uint32_t>& list = layerSlots[static_cast<std::size_t>(slot.indexedLayer)];
+    const std::uint32_t moved = list.back();
+    list[static_cast<std::size_t>(slot.layerIndex)] = moved;
+    slots[moved].layerIndex = slot.layerIndex;
+    list.pop_back();
+    slot.layerIndex = -1;
+}
+
+void PhysicsWorldImpl::ReindexLayers() {
+    if (scene.layerChanges() == indexedLayerChanges) {
+        return;
+    }
+    indexedLayerChanges = scene.layerChanges();
+    for (std::uint32_t index = 0; index < slots.size(); ++index) {
+        const ColliderSlot& slot = slots[index];
+        if (slot.inWorld && slot.collider->object().layer() != slot.indexedLayer) {
+            RemoveFromLayerList(index);
+            AddToLayerList(index);
+        }
     }
 }
 

@@ -55,6 +55,8 @@ struct ColliderSlot {
     bool isTrigger = false;
     std::uint8_t category = kPlain;
     std::int32_t categoryIndex = -1; // place in its category list while in the world
+    Layer indexedLayer = 0;          // the layer list it is in while in the world
+    std::int32_t layerIndex = -1;    // place in that list
     bool wanted = false;             // enabled on an active object
     bool inWorld = false;            // taking part: in the Bullet world
     bool queued = false;             // waiting in syncQueue
@@ -111,12 +113,20 @@ struct PhysicsWorldImpl {
     std::vector<std::uint32_t> terrainSlots;
     std::array<std::vector<std::uint32_t>, 4> categories;
     std::vector<std::uint32_t> syncQueue;
+    // The queue's first keptUpTo entries were left by SyncLayers(keptFor): none is on its layers.
+    LayerMask keptFor{0};
+    std::size_t keptUpTo = 0;
+    std::uint64_t keptForLayerChanges = 0;
     std::vector<std::uint32_t> pairDirty;
     std::vector<PairKey> pairs; // overlapping at the last step
     std::vector<PairKey> found; // scratch of Step
     std::vector<PairKey> next;  // scratch of Step
     std::vector<TriggerEvent> events;
     std::vector<std::uint32_t> candidates; // scratch of pair finding and queries
+    // In-world slots by their object's layer: a query whose mask names only a few colliders (the
+    // enemies' checks for the player) walks those instead of the broadphase tree.
+    std::array<std::vector<std::uint32_t>, 32> layerSlots;
+    std::uint64_t indexedLayerChanges = 0;
     int liveCount = 0;
     int insertsSinceOptimize = 0;
     bool queryWarned = false;
@@ -131,12 +141,20 @@ struct PhysicsWorldImpl {
     // Keeping slots in step with their colliders (PhysicsWorld.cpp).
     /// Takes in moved objects and changed settings; cheap when nothing changed.
     void SyncPending();
+    /// The same for the colliders on the layers of `mask` only; the others stay queued.
+    void SyncLayers(LayerMask mask);
+    /// Queues the colliders of moved objects and changed terrains, and re-files changed layers.
+    void TakeInChanges();
     void Refresh(std::uint32_t index);
     bool RefreshTerrain(ColliderSlot& slot);
     void PlaceObject(ColliderSlot& slot);
     void Enter(std::uint32_t index);
     void Leave(std::uint32_t index);
     void SetCategory(std::uint32_t index, std::uint8_t category);
+    void AddToLayerList(std::uint32_t index);
+    void RemoveFromLayerList(std::uint32_t index);
+    /// Moves the slots whose objects changed layer since the last call into their new lists.
+    void ReindexLayers();
     void EndPairsSilently(std::uint32_t index);
     void MarkPairDirty(std::uint32_t index);
     void Warn(ColliderSlot& slot, const std::string& problem);
@@ -155,6 +173,8 @@ struct PhysicsWorldImpl {
 
     // Queries (PhysicsWorld_queries.cpp).
     bool SphereTouches(const ColliderSlot& slot, const Vector3& centre, float radius) const;
+    /// How many in-world colliders are on the layers of `mask`.
+    std::size_t CountOnLayers(LayerMask mask) const;
     bool QueryArgumentsBad(bool bad, const char* problem);
 };
 

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "platform/Log.h"
@@ -7,6 +8,10 @@
 
 namespace dino {
 namespace {
+
+// A sphere check over at most this many colliders on the mask's layers tests each of them instead
+// of walking the broadphase tree.
+constexpr std::size_t kFewColliders = 32;
 
 // How far an unlimited ray reaches. The whole level fits many times over, and a longer ray would
 // lose precision in the hit distance.
@@ -62,6 +67,14 @@ bool PhysicsWorldImpl::SphereTouches(const ColliderSlot& slot, const Vector3& ce
         return slot.grid && slot.grid->SphereTouches(centre - slot.shape.centre, radius);
     }
     return SphereTouchesShape(centre, radius, slot.shape);
+}
+
+std::size_t PhysicsWorldImpl::CountOnLayers(LayerMask mask) const {
+    std::size_t count = 0;
+    for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
+        count += layerSlots[static_cast<std::size_t>(std::countr_zero(bits))].size();
+    }
+    return count;
 }
 
 bool PhysicsWorldImpl::QueryArgumentsBad(bool bad, const char* problem) {
@@ -145,15 +158,28 @@ bool PhysicsWorld::CheckSphere(const Vector3& centre, float radius, LayerMask ma
                             "a sphere needs a finite centre and a finite radius of 0 or more")) {
         return false;
     }
+    const auto touches = [&](std::uint32_t index) {
+        const ColliderSlot& slot = m.slots[index];
+        return Admits(slot, mask) && BoxTouchesSphere(slot, centre, radius) && m.SphereTouches(slot, centre, radius);
+    };
+    // The few colliders asked about are brought up to date; the tree is not walked, so the rest
+    // can wait for the next physics step.
+    m.SyncLayers(mask);
+    if (m.CountOnLayers(mask) <= kFewColliders) {
+        for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
+            const std::vector<std::uint32_t>& list = m.layerSlots[static_cast<std::size_t>(std::countr_zero(bits))];
+            if (std::any_of(list.begin(), list.end(), touches)) {
+                return true;
+            }
+        }
+        return false;
+    }
     m.SyncPending();
     const Vector3 reach{radius, radius, radius};
     m.candidates.clear();
     AllCandidates collect(m.candidates);
     m.broadphase.aabbTest(ToBullet(centre - reach), ToBullet(centre + reach), collect);
-    return std::any_of(m.candidates.begin(), m.candidates.end(), [&](std::uint32_t index) {
-        const ColliderSlot& slot = m.slots[index];
-        return Admits(slot, mask) && BoxTouchesSphere(slot, centre, radius) && m.SphereTouches(slot, centre, radius);
-    });
+    return std::any_of(m.candidates.begin(), m.candidates.end(), touches);
 }
 
 } // namespace dino
