@@ -347,11 +347,36 @@ bool NavigationWorld::SetDestination(AgentSlot& slot, const Vector3& target) {
     if (slot.crowdIndex < 0 || !NearestPointToTarget(slot, target, ref, point)) {
         return false;
     }
+    if (WalkingTo(slot, ref, point) || StandsAt(slot, ref, point)) {
+        return true;
+    }
     slot.hasDestination = true;
     slot.destination = point;
     slot.destinationRef = ref;
     RequestMove(slot);
     return true;
+}
+
+// Asking again for the destination being walked to would throw the path away and search it anew,
+// and make the crowd gather the walls around the agent again: the costliest steps of its update.
+bool NavigationWorld::WalkingTo(const AgentSlot& slot, dtPolyRef ref, const Vector3& point) const {
+    if (!slot.hasDestination || !slot.walking || slot.halted || slot.destinationRef != ref ||
+        !(slot.destination == point)) {
+        return false;
+    }
+    const unsigned char state = crowd->getAgent(slot.crowdIndex)->targetState;
+    return state != DT_CROWDAGENT_TARGET_NONE && state != DT_CROWDAGENT_TARGET_FAILED &&
+           state != DT_CROWDAGENT_TARGET_VELOCITY;
+}
+
+// An agent that arrived and still stands on its destination (an enemy biting, told every frame to
+// stay where it is) would be sent there again only to halt at once.
+bool NavigationWorld::StandsAt(const AgentSlot& slot, dtPolyRef ref, const Vector3& point) const {
+    if (!slot.hasDestination || slot.walking || slot.halted || slot.destinationRef != ref ||
+        !(slot.destination == point)) {
+        return false;
+    }
+    return Distance(FromArray(crowd->getAgent(slot.crowdIndex)->npos), point) <= kArrivalTolerance;
 }
 
 void NavigationWorld::ResetPath(AgentSlot& slot) {

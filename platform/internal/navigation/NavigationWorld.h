@@ -108,6 +108,8 @@ private:
     bool Place(AgentSlot& slot);
     bool NearestPointToTarget(AgentSlot& slot, const Vector3& target, dtPolyRef& ref, Vector3& point) const;
     void RequestMove(AgentSlot& slot);
+    bool WalkingTo(const AgentSlot& slot, dtPolyRef ref, const Vector3& point) const;
+    bool StandsAt(const AgentSlot& slot, dtPolyRef ref, const Vector3& point) const;
     void Halt(AgentSlot& slot);
     void ResetAt(AgentSlot& slot, dtPolyRef ref, const Vector3& point);
     void FollowCodeMove(AgentSlot& slot);
