@@ -188,10 +188,6 @@ void PhysicsWorldImpl::QueueColliders(SceneObject& root) {
 
 void PhysicsWorldImpl::SyncPending() {
     TakeInChanges();
-    if (insertsSinceOptimize >= kMinInsertsBeforeRebuild && insertsSinceOptimize * 2 >= liveCount) {
-        broadphase.optimize();
-        insertsSinceOptimize = 0;
-    }
     for (std::size_t i = 0; i < syncQueue.size(); ++i) {
         const std::uint32_t index = syncQueue[i];
         ColliderSlot& slot = slots[index];
@@ -206,6 +202,7 @@ void PhysicsWorldImpl::SyncPending() {
 
 // A refresh only brings a slot up to its collider's present state, so one left queued until the
 // next full sync ends up the same; events and query results never depend on the order of refreshes.
+// A stale slot is still in the tree at its old box, which queries on other layers pass over.
 void PhysicsWorldImpl::SyncLayers(LayerMask mask) {
     TakeInChanges();
     // What the last call with this mask left queued is on other layers still, unless a layer changed.
@@ -231,6 +228,10 @@ void PhysicsWorldImpl::SyncLayers(LayerMask mask) {
 
 void PhysicsWorldImpl::TakeInChanges() {
     ReindexLayers();
+    if (insertsSinceOptimize >= kMinInsertsBeforeRebuild && insertsSinceOptimize * 2 >= liveCount) {
+        broadphase.optimize();
+        insertsSinceOptimize = 0;
+    }
     if (!scene.movedObjects().empty()) {
         for (const ObjectHandle handle : scene.movedObjects()) {
             SceneObject* object = scene.Resolve(handle);

@@ -143,7 +143,8 @@ struct PhysicsWorldImpl {
     void SyncPending();
     /// The same for the colliders on the layers of `mask` only; the others stay queued.
     void SyncLayers(LayerMask mask);
-    /// Queues the colliders of moved objects and changed terrains, and re-files changed layers.
+    /// Queues the colliders of moved objects and changed terrains, re-files changed layers, and
+    /// rebuilds the tree after many inserts.
     void TakeInChanges();
     void Refresh(std::uint32_t index);
     bool RefreshTerrain(ColliderSlot& slot);

@@ -93,7 +93,8 @@ bool PhysicsWorld::Raycast(const Vector3& origin, const Vector3& direction, Rayc
                             "a ray needs a finite origin, a finite non-zero direction and a distance of 0 or more")) {
         return false;
     }
-    m.SyncPending();
+    // Colliders off the mask are never looked at beyond their layer, so they can wait for the step.
+    m.SyncLayers(mask);
     const Vector3 unit = direction / length;
     float reach = std::min(maxDistance, kUnlimitedRayReach);
     // The ground first, with the grid walk that stops at its first cell hit; the library's ray
@@ -136,7 +137,7 @@ void PhysicsWorld::OverlapSphere(const Vector3& centre, float radius, std::vecto
                             "a sphere needs a finite centre and a finite radius of 0 or more")) {
         return;
     }
-    m.SyncPending();
+    m.SyncLayers(mask);
     const Vector3 reach{radius, radius, radius};
     m.candidates.clear();
     AllCandidates collect(m.candidates);
@@ -162,8 +163,7 @@ bool PhysicsWorld::CheckSphere(const Vector3& centre, float radius, LayerMask ma
         const ColliderSlot& slot = m.slots[index];
         return Admits(slot, mask) && BoxTouchesSphere(slot, centre, radius) && m.SphereTouches(slot, centre, radius);
     };
-    // The few colliders asked about are brought up to date; the tree is not walked, so the rest
-    // can wait for the next physics step.
+    // Only the colliders asked about are brought up to date; the rest can wait for the next step.
     m.SyncLayers(mask);
     if (m.CountOnLayers(mask) <= kFewColliders) {
         for (std::uint32_t bits = mask.bits; bits != 0; bits &= bits - 1) {
@@ -174,7 +174,6 @@ bool PhysicsWorld::CheckSphere(const Vector3& centre, float radius, LayerMask ma
         }
         return false;
     }
-    m.SyncPending();
     const Vector3 reach{radius, radius, radius};
     m.candidates.clear();
     AllCandidates collect(m.candidates);

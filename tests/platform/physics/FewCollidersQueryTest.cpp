@@ -70,6 +70,26 @@ TEST_F(PhysicsTest, CollidersLeftForLaterAreUpToDateForOtherQueriesAndTheStep) {
     EXPECT_EQ(Step(), (Journal{"food=player"})) << "the food moved onto the player again";
 }
 
+TEST_F(PhysicsTest, ARayOnOneLayerSeesItsMovesAndPassesOverStaleCollidersOfOthers) {
+    SceneObject& wall = Object("wall", {0, 0, 5});
+    wall.SetLayer(kFood);
+    Box(wall, {4, 4, 1});
+    SceneObject& blocker = Object("blocker", {0, 0, 20});
+    blocker.SetLayer(kPlayer);
+    Box(blocker, {4, 4, 1});
+    RaycastHit hit;
+    ASSERT_TRUE(world.Raycast({}, {0, 0, 1}, hit, 100.0f, LayerMask::Of(kFood)));
+    EXPECT_NEAR(hit.distance, 4.5f, 1e-3f);
+    wall.transform().SetPosition({0, 0, 30});
+    blocker.transform().SetPosition({0, 0, 2}); // left stale by the next ray, which does not look at it
+    ASSERT_TRUE(world.Raycast({}, {0, 0, 1}, hit, 100.0f, LayerMask::Of(kFood)));
+    EXPECT_EQ(&hit.collider->object(), &wall);
+    EXPECT_NEAR(hit.distance, 29.5f, 1e-3f);
+    ASSERT_TRUE(world.Raycast({}, {0, 0, 1}, hit, 100.0f));
+    EXPECT_EQ(&hit.collider->object(), &blocker);
+    EXPECT_NEAR(hit.distance, 1.5f, 1e-3f);
+}
+
 TEST_F(PhysicsTest, ACheckOverManyCollidersOnTheMaskGivesTheSameAnswers) {
     for (int i = 0; i < 60; ++i) {
         SceneObject& food = Object("food", {static_cast<float>(i) * 3.0f, 0, 0});
