@@ -76,6 +76,7 @@ void Enemy::OnSetUp() {
     AttackRange = Stats->AttackRange;
     sightRange = AttackRange + 5.0f;
     UpdateHealthBar();
+    setUp_ = true;
 }
 
 void Enemy::OnFrame() {
@@ -109,7 +110,9 @@ void Enemy::OnFrame() {
 }
 
 void Enemy::TakeDamage(float value) {
-    if (isDead) {
+    // An enemy spawned during this frame's physics steps can reach the player's swing before its
+    // set-up has given it health, stats and a rig; until then it is not yet in the fight.
+    if (isDead || !setUp_) {
         return;
     }
     Health -= value;

@@ -81,6 +81,8 @@ private:
     void UpdateHealthBar();
     Routine SetDinoAge();
     Routine FlashDamageColor();
+
+    bool setUp_ = false;
 };
 
 } // namespace dino

@@ -369,3 +369,23 @@ TEST_F(EnemyTest, ChasesThePlayerInSightAndHaltsToBiteInReach) {
 
 } // namespace
 } // namespace dino
+
+namespace dino {
+namespace {
+
+// An enemy spawned during a physics step (a level-up from a meal) can be swung at before the next
+// frame's set-ups; it must not be hurt, killed or counted before it has its health and its rig.
+TEST_F(EnemyTest, AHitBeforeTheSetUpLeavesTheNewEnemyAlone) {
+    RunStage run(*store);
+    Enemy& fresh = run.SpawnEnemyAt({120.0f, 0.0f, 120.0f});
+    fresh.TakeDamage(1000.0f);
+    EXPECT_FALSE(fresh.isDead);
+    EXPECT_EQ(ReadStored(*store, keys::StatDealDamage), 0);
+    run.scene.RunFrame(kFrame);
+    EXPECT_EQ(fresh.Health, fresh.MaxHealth) << "set up with full health";
+    fresh.TakeDamage(1.0f);
+    EXPECT_EQ(fresh.Health, fresh.MaxHealth - 1.0f);
+}
+
+} // namespace
+} // namespace dino
