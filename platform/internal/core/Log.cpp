@@ -13,6 +13,7 @@ struct LogState {
     std::mutex mutex;
     std::ofstream file;
     bool quiet = false;
+    bool consoleInfo = true;
 };
 
 LogState& State() {
@@ -20,10 +21,10 @@ LogState& State() {
     return state;
 }
 
-void Write(std::string_view prefix, std::string_view line) {
+void Write(std::string_view prefix, std::string_view line, bool info = false) {
     LogState& state = State();
     const std::lock_guard lock(state.mutex);
-    if (!state.quiet) {
+    if (!state.quiet && (!info || state.consoleInfo)) {
         std::cerr << prefix << line << '\n';
     }
     if (state.file.is_open()) {
@@ -54,8 +55,18 @@ void Log::SetQuiet(bool quiet) {
     state.quiet = quiet;
 }
 
+void Log::SetConsoleShowsInfo(bool show) {
+    LogState& state = State();
+    const std::lock_guard lock(state.mutex);
+    state.consoleInfo = show;
+}
+
 void Log::Info(std::string_view line) {
-    Write("", line);
+    Write("", line, true);
+}
+
+void Log::Warning(std::string_view line) {
+    Write("warning: ", line);
 }
 
 void Log::Exception(std::string_view context, const std::exception& error) {
