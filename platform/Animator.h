@@ -1,8 +1,9 @@
 #pragma once
 // Animators: a parameter store (integers, floats, bools, triggers) that game code writes, and a
 // small state machine that turns one integer parameter into the clip that plays. The animation
-// service advances every animator once per frame; the clip's name and time are state that a
-// renderer reads to pose the skeleton (posing is not done here). Frame-thread only.
+// service advances every animator once per frame. While it poses joints (only when a window shows
+// the world: see AnimationService::SetPoseJoints) a state switch cross-fades: the clip left keeps
+// playing and fades out while the new one fades in. Frame-thread only.
 //
 // The state machine, per step:
 //   1. A set reset trigger is consumed. If the current clip plays once and has finished, the
@@ -12,7 +13,12 @@
 //      state, that state starts at time 0. Values that name no state leave the clip playing.
 //   3. The clip time advances by deltaTime × speed × (the state's speed parameter, if it has one).
 //      Looping clips wrap; the others stop at their end.
+//   4. While cross-fades run, every clip still fading out advances the same way (with its own
+//      state's speed parameter) and the fade moves on by deltaTime / crossFadeSeconds.
+// Steps 1 and 2 start a cross-fade whenever they change the state. The playing clip, its time and
+// the state are the same whether or not cross-fades run, so game code sees one behaviour.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,6 +79,14 @@ struct AnimationClip {
     std::vector<AnimationChannel> channels;
 };
 
+/// A clip that contributes to the pose: its time and its weight (the weights of every playing clip
+/// add up to 1 while the current state has a clip).
+struct PlayingClip {
+    const AnimationClip* clip = nullptr;
+    float time = 0.0f;
+    float weight = 1.0f;
+};
+
 class Animator : public Component {
 public:
     static void Describe(ComponentTypeBuilder<Animator>& type);
@@ -88,6 +102,8 @@ public:
     // --- Scene data ----------------------------------------------------------------------------
 
     float speed = 1.0f; // playback speed of every state
+    // Seconds over which a state switch fades the old clip out and the new one in; 0 cuts.
+    float crossFadeSeconds = 0.15f;
     std::string stateParameter = "State";
     std::string resetTrigger = "Reset";
     std::int32_t defaultState = 0; // the state at the start and after a reset
@@ -127,6 +143,14 @@ public:
     float currentClipTime() const { return clipTime_; }
     /// Fraction 0..1 of the playing clip; 1 once a clip that plays once has ended.
     float normalizedTime() const;
+    /// How many clips make up the pose: those fading out, then the playing clip (none when the
+    /// state has no clip). Just the playing clip unless cross-fades run.
+    int playingClipCount() const;
+    /// Clip `index` of the pose (0 .. playingClipCount() − 1), oldest first.
+    PlayingClip playingClip(int index) const;
+    /// Changes whenever SetClips gives the animator other clips; what caches per-clip data
+    /// compares it.
+    std::uint32_t clipsVersion() const { return clipsVersion_; }
     /// "" when the scene data is consistent, else what is wrong (unequal lists, unknown clips
     /// once clips are known, duplicate state values or parameter names).
     std::string Validate() const;
@@ -157,6 +181,7 @@ public:
     void Advance(float deltaTime);
 
 protected:
+    friend class AnimationService;
     void OnAttached() override;
     void OnDetached() override;
 
@@ -185,8 +210,23 @@ private:
     void SetTrigger(AnimatorParameterId id, std::string_view name);
     void Prepare();
     const State* FindState(std::int32_t value) const;
-    void Enter(std::int32_t value);
+    // Enters a state; `fade` cross-fades from the pose shown now when cross-fades run.
+    void Enter(std::int32_t value, bool fade);
     bool ConsumeReset();
+    float Rate(const State& state) const;
+    void AdvanceFades(float deltaTime);
+    // Only the animation service turns them on, and only while it poses joints.
+    void SetCrossFades(bool on);
+
+    // A clip fading out: `weight` is its share of the pose when the fade began.
+    struct Fading {
+        const State* state = nullptr;
+        float time = 0.0f;
+        float weight = 0.0f;
+    };
+    // Quick switches (a hurt clip chosen anew every frame) would otherwise pile up fading clips; the
+    // weakest goes first.
+    static constexpr std::size_t kMaxFading = 3;
 
     std::vector<std::shared_ptr<const AnimationClip>> clips_;
     std::vector<Parameter> parameters_;
@@ -197,21 +237,43 @@ private:
     std::int32_t currentState_ = 0;
     const State* current_ = nullptr;
     float clipTime_ = 0.0f;
+    std::uint32_t clipsVersion_ = 0;
+    bool crossFades_ = false;
+    std::array<Fading, kMaxFading> fading_{};
+    std::size_t fadingCount_ = 0;
+    float fadeProgress_ = 1.0f; // the playing clip's share of the pose, 0..1
 };
 
-/// Advances every animator of its scene in AnimationStep, in the order they entered the scene.
+class PoseWriter;
+
+/// Advances every animator of its scene in AnimationStep, in the order they entered the scene,
+/// and, while it poses joints, writes each animator's pose to the objects its clips name.
 class AnimationService : public SceneService {
 public:
+    AnimationService();
+    ~AnimationService() override;
+
     /// Every animator it advances.
     const std::vector<Animator*>& animators() const { return animators_; }
+    /// Whether AnimationStep writes poses to the joints.
+    bool posesJoints() const { return poseJoints_; }
 
     void Add(Animator& animator);
     void Remove(Animator& animator);
+    /// Turns posing on or off (off at the start). While on, every advanced animator cross-fades
+    /// its state switches and writes its pose (local position, rotation, scale and blend-shape
+    /// weights of the objects its clips animate). Off, nothing is sampled or written and nothing
+    /// is allocated: a run without a window pays nothing for animation it cannot show. Turning it
+    /// off leaves the joints where they are and ends running cross-fades.
+    void SetPoseJoints(bool on);
 
     void AnimationStep(Scene& scene, float deltaTime) override;
 
 private:
     std::vector<Animator*> animators_;
+    // Parallel to animators_; made when posing is first on for the animator.
+    std::vector<std::unique_ptr<PoseWriter>> writers_;
+    bool poseJoints_ = false;
 };
 
 /// Installs the animation service into `scene` (once; later calls return the same service) and

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "platform/Log.h"
+#include "platform/Math.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 
@@ -12,6 +13,22 @@ namespace dino {
 namespace {
 
 const std::string kNoClip;
+
+// Below this share a fading clip no longer shows and is dropped.
+constexpr float kNegligibleWeight = 1e-4f;
+
+// The clip time `delta` seconds on: looping clips wrap, the others stop at either end.
+float Advanced(const AnimationClip& clip, float time, float delta) {
+    time += delta;
+    if (clip.duration <= 0.0f) {
+        return 0.0f;
+    }
+    if (clip.loop) {
+        time = std::fmod(time, clip.duration);
+        return time < 0.0f ? time + clip.duration : time;
+    }
+    return std::clamp(time, 0.0f, clip.duration);
+}
 
 const char* KindName(AnimatorParameterKind kind) {
     switch (kind) {
@@ -37,6 +54,7 @@ const EnumTable& AnimatorParameterKindNames() {
 void Animator::Describe(ComponentTypeBuilder<Animator>& type) {
     type.Name("Animator")
         .Field("speed", &Animator::speed)
+        .Field("crossFadeSeconds", &Animator::crossFadeSeconds)
         .Field("stateParameter", &Animator::stateParameter)
         .Field("resetTrigger", &Animator::resetTrigger)
         .Field("defaultState", &Animator::defaultState)
@@ -204,13 +222,15 @@ float Animator::normalizedTime() const {
 }
 
 Animator::Animator(const Animator& other)
-    : Component(other), speed(other.speed), stateParameter(other.stateParameter), resetTrigger(other.resetTrigger),
-      defaultState(other.defaultState), stateValues(other.stateValues), stateClips(other.stateClips),
-      stateSpeedParameters(other.stateSpeedParameters), parameterNames(other.parameterNames),
-      parameterKinds(other.parameterKinds), parameterDefaults(other.parameterDefaults), clips_(other.clips_) {}
+    : Component(other), speed(other.speed), crossFadeSeconds(other.crossFadeSeconds),
+      stateParameter(other.stateParameter), resetTrigger(other.resetTrigger), defaultState(other.defaultState),
+      stateValues(other.stateValues), stateClips(other.stateClips), stateSpeedParameters(other.stateSpeedParameters),
+      parameterNames(other.parameterNames), parameterKinds(other.parameterKinds),
+      parameterDefaults(other.parameterDefaults), clips_(other.clips_) {}
 
 void Animator::SetClips(std::vector<std::shared_ptr<const AnimationClip>> clips) {
     clips_ = std::move(clips);
+    ++clipsVersion_;
     if (prepared_) {
         Prepare();
     }
@@ -252,7 +272,7 @@ void Animator::Prepare() {
     stateId_ = ParameterId(stateParameter).hash;
     resetId_ = resetTrigger.empty() ? 0u : ParameterId(resetTrigger).hash;
     prepared_ = true;
-    Enter(defaultState);
+    Enter(defaultState, false);
 }
 
 const Animator::State* Animator::FindState(std::int32_t value) const {
@@ -264,10 +284,92 @@ const Animator::State* Animator::FindState(std::int32_t value) const {
     return nullptr;
 }
 
-void Animator::Enter(std::int32_t value) {
+void Animator::Enter(std::int32_t value, bool fade) {
+    if (fade && crossFades_ && crossFadeSeconds > 0.0f && current_ != nullptr && current_->clip != nullptr) {
+        // What shows now fades out as a whole: the clips already fading keep their share of it.
+        const float p = Clamp01(fadeProgress_);
+        float total = 0.0f;
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < fadingCount_; ++i) {
+            Fading faded = fading_[i];
+            faded.weight *= 1.0f - p;
+            if (faded.weight > kNegligibleWeight) {
+                fading_[kept++] = faded;
+            }
+        }
+        if (kept == kMaxFading) {
+            const auto weakest = std::min_element(fading_.begin(), fading_.end(),
+                                                  [](const Fading& a, const Fading& b) { return a.weight < b.weight; });
+            *weakest = fading_[--kept];
+        }
+        fading_[kept++] = {current_, clipTime_, fadingCount_ == 0 ? 1.0f : p};
+        for (std::size_t i = 0; i < kept; ++i) {
+            total += fading_[i].weight;
+        }
+        for (std::size_t i = 0; i < kept; ++i) {
+            fading_[i].weight /= total;
+        }
+        fadingCount_ = kept;
+        fadeProgress_ = 0.0f;
+    } else {
+        fadingCount_ = 0;
+        fadeProgress_ = 1.0f;
+    }
     currentState_ = value;
     current_ = FindState(value);
     clipTime_ = 0.0f;
+}
+
+void Animator::SetCrossFades(bool on) {
+    crossFades_ = on;
+    if (!on) {
+        fadingCount_ = 0;
+        fadeProgress_ = 1.0f;
+    }
+}
+
+float Animator::Rate(const State& state) const {
+    float rate = speed;
+    if (state.speedParameter != 0) {
+        rate *= GetFloat(AnimatorParameterId{state.speedParameter});
+    }
+    return rate;
+}
+
+void Animator::AdvanceFades(float deltaTime) {
+    if (fadingCount_ == 0) {
+        return;
+    }
+    fadeProgress_ = crossFadeSeconds > 0.0f ? fadeProgress_ + deltaTime / crossFadeSeconds : 1.0f;
+    if (!(fadeProgress_ < 1.0f)) {
+        fadingCount_ = 0;
+        fadeProgress_ = 1.0f;
+        return;
+    }
+    for (std::size_t i = 0; i < fadingCount_; ++i) {
+        Fading& faded = fading_[i];
+        faded.time = Advanced(*faded.state->clip, faded.time, deltaTime * Rate(*faded.state));
+    }
+}
+
+int Animator::playingClipCount() const {
+    const bool playing = current_ != nullptr && current_->clip != nullptr;
+    return static_cast<int>(fadingCount_) + (playing ? 1 : 0);
+}
+
+PlayingClip Animator::playingClip(int index) const {
+    const auto at = static_cast<std::size_t>(index);
+    if (index < 0 || at > fadingCount_) {
+        return {};
+    }
+    if (at < fadingCount_) {
+        const Fading& faded = fading_[at];
+        return {faded.state->clip, faded.time, faded.weight * (1.0f - fadeProgress_)};
+    }
+    if (current_ == nullptr || current_->clip == nullptr) {
+        return {};
+    }
+    return {current_->clip, clipTime_, fadingCount_ == 0 ? 1.0f : fadeProgress_};
 }
 
 bool Animator::ConsumeReset() {
@@ -287,31 +389,17 @@ void Animator::Advance(float deltaTime) {
     const bool reset = ConsumeReset();
     if (reset && current_ != nullptr && current_->clip != nullptr && !current_->clip->loop &&
         clipTime_ >= current_->clip->duration) {
-        Enter(defaultState);
+        Enter(defaultState, true);
     }
     const std::int32_t wanted = GetInteger(AnimatorParameterId{stateId_});
     if (wanted != currentState_ && FindState(wanted) != nullptr) {
-        Enter(wanted);
+        Enter(wanted, true);
     }
+    AdvanceFades(deltaTime);
     if (current_ == nullptr || current_->clip == nullptr) {
         return;
     }
-    float rate = speed;
-    if (current_->speedParameter != 0) {
-        rate *= GetFloat(AnimatorParameterId{current_->speedParameter});
-    }
-    const AnimationClip& clip = *current_->clip;
-    clipTime_ += deltaTime * rate;
-    if (clip.duration <= 0.0f) {
-        clipTime_ = 0.0f;
-    } else if (clip.loop) {
-        clipTime_ = std::fmod(clipTime_, clip.duration);
-        if (clipTime_ < 0.0f) {
-            clipTime_ += clip.duration;
-        }
-    } else {
-        clipTime_ = std::clamp(clipTime_, 0.0f, clip.duration);
-    }
+    clipTime_ = Advanced(*current_->clip, clipTime_, deltaTime * Rate(*current_));
 }
 
 } // namespace dino
