@@ -1,0 +1,216 @@
+#include <algorithm>
+
+#include "platform/Log.h"
+#include "platform/backend/gl/GlBackend.h"
+
+// The passes of a frame. Opaque geometry goes first and front to back (the draw list's order) so
+// the sky and the hidden parts of far objects cost little on a fill-bound GPU; blended things
+// come last and never write depth.
+
+namespace dino::gl {
+namespace {
+
+constexpr int kPathInstanced = static_cast<int>(VertexPath::Instanced);
+constexpr int kPathSkinned = static_cast<int>(VertexPath::Skinned);
+
+// The affine part of a column-major matrix as three rows.
+void AppendRows(std::vector<float>& out, const Matrix4x4& matrix) {
+    const auto& m = matrix.m;
+    for (int r = 0; r < 3; ++r) {
+        out.insert(out.end(), {m[r], m[4 + r], m[8 + r], m[12 + r]});
+    }
+}
+
+void OpaqueState() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CW); // a left-handed world seen through a left-handed projection
+}
+
+void BlendedState() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+    glDisable(GL_CULL_FACE);
+}
+
+} // namespace
+
+void GlBackend::CountDraw(std::int64_t triangles, bool colourPass) {
+    ++stats_.drawCalls;
+    if (colourPass) {
+        stats_.triangles += static_cast<std::int32_t>(std::min<std::int64_t>(triangles, INT32_MAX));
+    }
+}
+
+void GlBackend::DrawShadowPass(const DrawList& list) {
+    const std::int32_t size = targets_.settings().shadowMapSize;
+    glBindFramebuffer(GL_FRAMEBUFFER, targets_.shadowFramebuffer());
+    glViewport(0, 0, size, size);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE); // open meshes (leaves, the terrain's edge) still cast
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 3.0f);
+    // The map is sampled by the colour pass only; unbind it while it is the target.
+    glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    DrawBatches(list, meshPrograms_.depth[kPathInstanced], true);
+    DrawSkinned(list, meshPrograms_.depth[kPathSkinned], true);
+    glBindTexture(GL_TEXTURE_2D, targets_.shadowTexture());
+    glActiveTexture(GL_TEXTURE0);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glBindFramebuffer(GL_FRAMEBUFFER, targets_.drawFramebuffer());
+    glViewport(0, 0, targets_.settings().width, targets_.settings().height);
+}
+
+void GlBackend::DrawOpaquePass(const DrawList& list) {
+    OpaqueState();
+    DrawBatches(list, meshPrograms_.shaded[kPathInstanced], false);
+    DrawSkinned(list, meshPrograms_.shaded[kPathSkinned], false);
+}
+
+void GlBackend::DrawBatches(const DrawList& list, const Program& program, bool shadowCastersOnly) {
+    if (!program.valid()) {
+        return;
+    }
+    glUseProgram(program.id);
+    for (std::size_t b = 0; b < list.batches.size(); ++b) {
+        const DrawBatch& batch = list.batches[b];
+        if (!batch.mesh || batch.instances.empty() || (shadowCastersOnly && !batch.castsShadows)) {
+            continue;
+        }
+        const GpuMesh& gpu = meshes_.Get(*batch.mesh, frame_);
+        if (!gpu.drawable || batch.subMesh < 0 || batch.subMesh >= static_cast<std::int32_t>(gpu.subMeshes.size())) {
+            continue;
+        }
+        const SubMesh& sub = gpu.subMeshes[static_cast<std::size_t>(batch.subMesh)];
+        if (sub.indexCount == 0) {
+            continue;
+        }
+        glBindVertexArray(gpu.vao);
+        MeshCache::PointInstances(instances_.id(), batchOffsets_[b]);
+        glUniform1f(program.smoothness, Clamp01(batch.smoothness));
+        const auto count = static_cast<GLsizei>(batch.instances.size());
+        glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), gpu.indexType,
+                                reinterpret_cast<const void*>(std::size_t{sub.firstIndex} * gpu.indexSize), count);
+        CountDraw(std::int64_t{sub.indexCount} / 3 * count, !shadowCastersOnly);
+    }
+    glBindVertexArray(0);
+}
+
+void GlBackend::DrawSkinned(const DrawList& list, const Program& program, bool shadowPass) {
+    if (!program.valid() || list.skinned.empty()) {
+        return;
+    }
+    glUseProgram(program.id);
+    for (const SkinnedDraw& draw : list.skinned) {
+        if (draw.mesh && !draw.skinMatrices.empty()) {
+            DrawSkinnedOne(draw, program, shadowPass);
+        }
+    }
+    glBindVertexArray(0);
+}
+
+void GlBackend::DrawSkinnedOne(const SkinnedDraw& draw, const Program& program, bool shadowPass) {
+    const GpuMesh& gpu = meshes_.Get(*draw.mesh, frame_);
+    if (!gpu.drawable) {
+        return;
+    }
+    bool rigid = !draw.skinned || !gpu.skinned;
+    if (!rigid && draw.skinMatrices.size() > static_cast<std::size_t>(kMaxJoints)) {
+        if (!warnedJoints_) {
+            Log::Error("renderer: mesh '" + draw.mesh->name + "' has " + std::to_string(draw.skinMatrices.size()) +
+                       " joints, more than the " + std::to_string(kMaxJoints) + " a draw takes; drawing it unskinned");
+            warnedJoints_ = true;
+        }
+        rigid = true;
+    }
+    skinRows_.clear();
+    const std::size_t joints = rigid ? 1 : draw.skinMatrices.size();
+    for (std::size_t j = 0; j < joints; ++j) {
+        AppendRows(skinRows_, draw.skinMatrices[j]);
+    }
+    glUniform4fv(program.skin, static_cast<GLsizei>(joints * 3), skinRows_.data());
+    glUniform1f(program.rigid, rigid ? 1.0f : 0.0f);
+    glBindVertexArray(meshes_.VertexArrayFor(*draw.mesh, gpu, draw.rendererSerial, draw.blendWeights, frame_));
+    for (std::size_t s = 0; s < gpu.subMeshes.size(); ++s) {
+        const SubMesh& sub = gpu.subMeshes[s];
+        if (sub.indexCount == 0) {
+            continue;
+        }
+        if (!shadowPass) {
+            const Color c = s < draw.colors.size() ? draw.colors[s] : Color::White();
+            glUniform4f(program.tint, c.r, c.g, c.b, c.a);
+            glUniform1f(program.smoothness, Clamp01(s < draw.smoothness.size() ? draw.smoothness[s] : 0.5f));
+        }
+        glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), gpu.indexType,
+                       reinterpret_cast<const void*>(std::size_t{sub.firstIndex} * gpu.indexSize));
+        CountDraw(sub.indexCount / 3, !shadowPass);
+    }
+}
+
+void GlBackend::DrawSky() {
+    if (!sky_.valid()) {
+        return;
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(sky_.id);
+    glBindVertexArray(emptyArray_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    CountDraw(1, true);
+    glBindVertexArray(0);
+}
+
+// Blob shadows stand in for the shadow map; with a map in use they would darken twice.
+void GlBackend::DrawBlobShadows(const DrawList& list) {
+    if (!blob_.valid() || list.blobShadows.empty() || shadowMapInUse_) {
+        return;
+    }
+    quadData_.clear();
+    for (const DrawBlobShadow& blob : list.blobShadows) {
+        quadData_.insert(quadData_.end(), {blob.position.x, blob.position.y, blob.position.z, blob.radius});
+    }
+    blobs_.Write(quadData_.data(), quadData_.size() * sizeof(float));
+    BlendedState();
+    glUseProgram(blob_.id);
+    glBindVertexArray(blobArray_);
+    const auto count = static_cast<GLsizei>(list.blobShadows.size());
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+    CountDraw(2 * std::int64_t{count}, true);
+    glBindVertexArray(0);
+}
+
+void GlBackend::DrawParticles(const DrawList& list) {
+    if (!particle_.valid() || list.particles.empty()) {
+        return;
+    }
+    quadData_.clear();
+    for (const DrawParticle& p : list.particles) {
+        quadData_.insert(quadData_.end(), {p.position.x, p.position.y, p.position.z, p.size, p.color.r, p.color.g,
+                                           p.color.b, p.color.a});
+    }
+    particles_.Write(quadData_.data(), quadData_.size() * sizeof(float));
+    BlendedState();
+    glUseProgram(particle_.id);
+    glBindVertexArray(particleArray_);
+    const auto count = static_cast<GLsizei>(list.particles.size());
+    glDrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, count);
+    CountDraw(2 * std::int64_t{count}, true);
+    glBindVertexArray(0);
+    glDepthMask(GL_TRUE);
+}
+
+} // namespace dino::gl

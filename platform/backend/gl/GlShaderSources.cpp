@@ -1,0 +1,297 @@
+#include "platform/backend/gl/GlShaderSources.h"
+
+// Colours arrive as display (sRGB) values: vertex colours, tints, particle colours. They are taken
+// to linear once, in the vertex shader, lit in linear space, and every fragment shader encodes its
+// result for display itself (the render targets are plain RGBA8, which keeps blits and read-backs
+// the same on ES and desktop GL).
+
+namespace dino::gl {
+namespace {
+
+constexpr const char* kPrecision = R"(precision highp float;
+precision highp int;
+)";
+
+// Shared by every shader that lights, fogs or places things in the world.
+constexpr const char* kFrameBlock = R"(layout(std140) uniform Frame {
+    mat4 uViewProjection;
+    mat4 uLightViewProjection;
+    vec4 uCameraPosition;
+    vec4 uToLight;        // xyz: unit vector toward the light; w: 1 with a shadow map
+    vec4 uLightColor;     // linear, times intensity
+    vec4 uAmbientSky;     // linear, times ambient intensity
+    vec4 uAmbientGround;
+    vec4 uFogColor;       // linear
+    vec4 uFog;            // start, 1 / (end - start), 1 when on
+    vec4 uSkyTop;
+    vec4 uSkyHorizon;
+    vec4 uCameraRight;    // for the sky: scaled by the view's half extent at distance 1
+    vec4 uCameraUp;
+    vec4 uCameraForward;
+    vec4 uShadowTexel;    // xy: one shadow-map texel in uv
+};
+)";
+
+constexpr const char* kMeshInputs = R"(layout(location = 0) in vec3 aPosition;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec4 aColor;
+#ifdef SKINNED
+layout(location = 3) in uvec4 aJoints;
+layout(location = 4) in vec4 aWeights;
+uniform vec4 uSkin[192]; // three rows of an affine matrix per joint
+uniform float uRigid;    // 1: every vertex follows joint 0
+uniform vec4 uTint;
+#else
+layout(location = 5) in mat4 aWorld;
+layout(location = 9) in vec4 aTint;
+#endif
+
+vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+
+#ifdef SKINNED
+void SkinRows(out vec4 r0, out vec4 r1, out vec4 r2) {
+    vec4 w = mix(aWeights, vec4(1.0, 0.0, 0.0, 0.0), uRigid);
+    ivec4 j = uRigid > 0.5 ? ivec4(0) : ivec4(min(aJoints, uvec4(63u))) * 3;
+    r0 = w.x * uSkin[j.x] + w.y * uSkin[j.y] + w.z * uSkin[j.z] + w.w * uSkin[j.w];
+    r1 = w.x * uSkin[j.x + 1] + w.y * uSkin[j.y + 1] + w.z * uSkin[j.z + 1] + w.w * uSkin[j.w + 1];
+    r2 = w.x * uSkin[j.x + 2] + w.y * uSkin[j.y + 2] + w.z * uSkin[j.z + 2] + w.w * uSkin[j.w + 2];
+}
+vec3 WorldPosition(out vec3 normal) {
+    vec4 r0, r1, r2;
+    SkinRows(r0, r1, r2);
+    vec4 p = vec4(aPosition, 1.0);
+    vec4 n = vec4(aNormal, 0.0);
+    normal = vec3(dot(r0, n), dot(r1, n), dot(r2, n));
+    return vec3(dot(r0, p), dot(r1, p), dot(r2, p));
+}
+vec4 Tint() { return uTint; }
+#else
+vec3 WorldPosition(out vec3 normal) {
+    normal = mat3(aWorld) * aNormal;
+    return (aWorld * vec4(aPosition, 1.0)).xyz;
+}
+vec4 Tint() { return aTint; }
+#endif
+)";
+
+constexpr const char* kEncode = R"(
+vec3 ToDisplay(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
+float FogAmount(vec3 world) {
+    return clamp((distance(world, uCameraPosition.xyz) - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
+}
+)";
+
+constexpr const char* kMeshVertexMain = R"(
+out vec3 vWorld;
+out vec3 vNormal;
+out vec4 vColor;
+out vec4 vLight;
+void main() {
+    vec3 normal;
+    vWorld = WorldPosition(normal);
+    vNormal = normal;
+    vec4 tint = Tint();
+    vColor = vec4(ToLinear(aColor.rgb * tint.rgb), aColor.a * tint.a);
+    vLight = uLightViewProjection * vec4(vWorld, 1.0);
+    gl_Position = uViewProjection * vec4(vWorld, 1.0);
+}
+)";
+
+// Warm key light with a wrap so the dark side never goes black, hemisphere ambient that dims in
+// shadow so shadows read, a soft specular from smoothness and a faint rim that keeps silhouettes
+// readable on a small screen. Four bilinear compare taps on a rotated grid give a soft edge.
+constexpr const char* kLitFragment = R"(precision highp sampler2DShadow;
+uniform sampler2DShadow uShadowMap;
+uniform float uSmoothness;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec4 vColor;
+in vec4 vLight;
+out vec4 fragColor;
+
+float Shadow() {
+    if (uToLight.w < 0.5) return 1.0;
+    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
+    if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
+    vec2 t = uShadowTexel.xy;
+    float z = p.z - 0.0008;
+    float s = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -1.5) * t, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(1.5, -0.5) * t, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 1.5) * t, z));
+    s += texture(uShadowMap, vec3(p.xy + vec2(-1.5, 0.5) * t, z));
+    return s * 0.25;
+}
+
+void main() {
+    vec3 n = normalize(vNormal);
+    vec3 l = uToLight.xyz;
+    vec3 v = normalize(uCameraPosition.xyz - vWorld);
+    float ndl = dot(n, l);
+    float shadow = Shadow() * smoothstep(-0.1, 0.1, ndl);
+    float wrap = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);
+    vec3 ambient = mix(uAmbientGround.rgb, uAmbientSky.rgb, n.y * 0.5 + 0.5) * mix(0.6, 1.0, shadow);
+    vec3 albedo = vColor.rgb;
+    vec3 lit = albedo * (ambient + uLightColor.rgb * wrap * shadow);
+    vec3 h = normalize(l + v);
+    float gloss = mix(8.0, 64.0, uSmoothness);
+    lit += uLightColor.rgb * (pow(max(dot(n, h), 0.0), gloss) * uSmoothness * 0.3 * shadow);
+    float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0);
+    lit += (albedo * 0.5 + uAmbientSky.rgb * 0.15) * rim * 0.35;
+    lit = mix(lit, uFogColor.rgb, FogAmount(vWorld));
+    fragColor = vec4(ToDisplay(lit), 1.0);
+}
+)";
+
+constexpr const char* kFlatVertexMain = R"(
+out vec4 vColor;
+out vec3 vWorld;
+void main() {
+    vec3 normal;
+    vWorld = WorldPosition(normal);
+    vec4 tint = Tint();
+    vColor = vec4(ToLinear(aColor.rgb * tint.rgb), 1.0);
+    gl_Position = uViewProjection * vec4(vWorld, 1.0);
+}
+)";
+
+constexpr const char* kFlatFragment = R"(in vec4 vColor;
+in vec3 vWorld;
+out vec4 fragColor;
+void main() { fragColor = vec4(ToDisplay(vColor.rgb), 1.0); }
+)";
+
+constexpr const char* kDepthVertexMain = R"(
+void main() {
+    vec3 normal;
+    gl_Position = uLightViewProjection * vec4(WorldPosition(normal), 1.0);
+}
+)";
+
+constexpr const char* kDepthFragment = "void main() {}\n";
+
+// A full-screen triangle at the far plane, drawn after the opaque pass so that only the pixels
+// nothing covered pay for it.
+constexpr const char* kSkyVertex = R"(out vec3 vDirection;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    vDirection = uCameraForward.xyz + p.x * uCameraRight.xyz + p.y * uCameraUp.xyz;
+    gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+constexpr const char* kSkyFragment = R"(in vec3 vDirection;
+out vec4 fragColor;
+void main() {
+    float e = normalize(vDirection).y;
+    vec3 sky = mix(uSkyHorizon.rgb, uSkyTop.rgb, sqrt(clamp(e, 0.0, 1.0)));
+    sky = mix(sky, uFogColor.rgb, (1.0 - smoothstep(0.0, 0.18, e)) * uFog.z);
+    fragColor = vec4(ToDisplay(sky), 1.0);
+}
+)";
+
+constexpr const char* kQuadCorner = R"(vec2 Corner() {
+    return vec2(float(gl_VertexID & 1), float((gl_VertexID >> 1) & 1)) * 2.0 - 1.0;
+}
+)";
+
+constexpr const char* kBlobVertex = R"(layout(location = 0) in vec4 aBlob; // xyz: centre on the ground, w: radius
+out vec2 vCorner;
+out vec3 vWorld;
+void main() {
+    vCorner = Corner();
+    vWorld = aBlob.xyz + vec3(vCorner.x * aBlob.w, 0.03, vCorner.y * aBlob.w);
+    gl_Position = uViewProjection * vec4(vWorld, 1.0);
+}
+)";
+
+constexpr const char* kBlobFragment = R"(in vec2 vCorner;
+in vec3 vWorld;
+out vec4 fragColor;
+void main() {
+    float r = length(vCorner);
+    float a = (1.0 - smoothstep(0.3, 1.0, r)) * 0.5 * (1.0 - FogAmount(vWorld));
+    fragColor = vec4(ToDisplay(vec3(0.05, 0.06, 0.1)), a);
+}
+)";
+
+constexpr const char* kParticleVertex = R"(layout(location = 0) in vec4 aParticle; // xyz: centre, w: edge length
+layout(location = 1) in vec4 aParticleColor;
+out vec2 vCorner;
+out vec4 vColor;
+out vec3 vWorld;
+vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+void main() {
+    vCorner = Corner();
+    vec3 right = normalize(uCameraRight.xyz);
+    vec3 up = normalize(uCameraUp.xyz);
+    vWorld = aParticle.xyz + (vCorner.x * right + vCorner.y * up) * (aParticle.w * 0.5);
+    vColor = vec4(ToLinear(aParticleColor.rgb), aParticleColor.a);
+    gl_Position = uViewProjection * vec4(vWorld, 1.0);
+}
+)";
+
+constexpr const char* kParticleFragment = R"(in vec2 vCorner;
+in vec4 vColor;
+in vec3 vWorld;
+out vec4 fragColor;
+void main() {
+    float r = length(vCorner);
+    float a = vColor.a * (1.0 - smoothstep(0.25, 1.0, r));
+    vec3 c = vColor.rgb * (1.0 + 0.5 * (1.0 - r));
+    c = mix(c, uFogColor.rgb, FogAmount(vWorld));
+    fragColor = vec4(ToDisplay(c), a);
+}
+)";
+
+std::string Define(VertexPath path) {
+    return path == VertexPath::Skinned ? "#define SKINNED 1\n" : "";
+}
+
+std::string Stage(std::initializer_list<const char*> parts) {
+    std::string source = kPrecision;
+    for (const char* part : parts) {
+        source += part;
+    }
+    return source;
+}
+
+} // namespace
+
+std::string MeshVertexShader(VertexPath path) {
+    return Define(path) + Stage({kFrameBlock, kMeshInputs, kMeshVertexMain});
+}
+std::string LitFragmentShader() {
+    return Stage({kFrameBlock, kEncode, kLitFragment});
+}
+std::string FlatVertexShader(VertexPath path) {
+    return Define(path) + Stage({kFrameBlock, kMeshInputs, kFlatVertexMain});
+}
+std::string FlatFragmentShader() {
+    return Stage({kFrameBlock, kEncode, kFlatFragment});
+}
+std::string DepthVertexShader(VertexPath path) {
+    return Define(path) + Stage({kFrameBlock, kMeshInputs, kDepthVertexMain});
+}
+std::string DepthFragmentShader() {
+    return Stage({kDepthFragment});
+}
+std::string SkyVertexShader() {
+    return Stage({kFrameBlock, kSkyVertex});
+}
+std::string SkyFragmentShader() {
+    return Stage({kFrameBlock, kEncode, kSkyFragment});
+}
+std::string BlobVertexShader() {
+    return Stage({kFrameBlock, kQuadCorner, kBlobVertex});
+}
+std::string BlobFragmentShader() {
+    return Stage({kFrameBlock, kEncode, kBlobFragment});
+}
+std::string ParticleVertexShader() {
+    return Stage({kFrameBlock, kQuadCorner, kParticleVertex});
+}
+std::string ParticleFragmentShader() {
+    return Stage({kFrameBlock, kEncode, kParticleFragment});
+}
+
+} // namespace dino::gl

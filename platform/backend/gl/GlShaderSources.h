@@ -1,0 +1,32 @@
+#pragma once
+// The renderer's shaders as GLSL ES 3.00 bodies without the version line (GlProgram adds it for
+// the context at hand). Every lit shader reads the per-frame uniform block "Frame"; its layout is
+// FrameBlock in GlFrame.h and the two must change together.
+
+#include <string>
+
+namespace dino::gl {
+
+/// Which vertex path a mesh program takes: instanced batches read the world matrix and tint per
+/// instance, skinned draws blend four bone matrices from a uniform array.
+enum class VertexPath : std::int32_t { Instanced = 0, Skinned = 1 };
+
+/// The joints one skinned draw may use; a mesh with more is drawn unskinned.
+inline constexpr int kMaxJoints = 64;
+
+std::string MeshVertexShader(VertexPath path);
+std::string LitFragmentShader();
+/// The fallback when the lit program does not build: the vertex colour times the tint, unlit.
+std::string FlatVertexShader(VertexPath path);
+std::string FlatFragmentShader();
+/// Depth only, for the shadow map.
+std::string DepthVertexShader(VertexPath path);
+std::string DepthFragmentShader();
+std::string SkyVertexShader();
+std::string SkyFragmentShader();
+std::string BlobVertexShader();
+std::string BlobFragmentShader();
+std::string ParticleVertexShader();
+std::string ParticleFragmentShader();
+
+} // namespace dino::gl
