@@ -33,7 +33,7 @@ struct DrawView {
     Matrix4x4 view;
     Matrix4x4 projection;
     Matrix4x4 viewProjection;
-    Vector3 position;       // camera position, world space
+    Vector3 position; // camera position, world space
     Vector3 forward{0, 0, 1};
     Color clearColor{0.55f, 0.75f, 0.95f, 1.0f};
     float fieldOfView = 60.0f; // vertical, degrees
@@ -52,9 +52,9 @@ struct DrawLight {
 };
 
 struct DrawEnvironment {
-    Color skyTop{0.32f, 0.58f, 0.92f, 1.0f};     // sky gradient at the zenith
-    Color skyHorizon{0.78f, 0.88f, 0.97f, 1.0f}; // ... and at the horizon
-    Color ambientSky{0.55f, 0.65f, 0.80f, 1.0f}; // hemisphere ambient from above
+    Color skyTop{0.32f, 0.58f, 0.92f, 1.0f};        // sky gradient at the zenith
+    Color skyHorizon{0.78f, 0.88f, 0.97f, 1.0f};    // ... and at the horizon
+    Color ambientSky{0.55f, 0.65f, 0.80f, 1.0f};    // hemisphere ambient from above
     Color ambientGround{0.35f, 0.30f, 0.22f, 1.0f}; // ... and from below
     float ambientIntensity = 1.0f;
     bool fog = true;
@@ -77,6 +77,7 @@ struct DrawBatch {
     float smoothness = 0.5f;
     bool castsShadows = true;
     std::vector<DrawInstance> instances;
+    float nearestDistance = 0.0f; // metres from the camera to the nearest instance: the sort key
 };
 
 /// One skinned (and/or blend-shaped) mesh. Skin matrices take a vertex from the mesh's bind space
@@ -89,7 +90,7 @@ struct SkinnedDraw {
     std::vector<float> blendWeights;
     std::vector<Color> colors; // one per sub-mesh (the renderer's materials)
     std::vector<float> smoothness;
-    bool skinned = true; // false: skinMatrices[0] is the world matrix (too many joints, or none)
+    bool skinned = true;              // false: skinMatrices[0] is the world matrix (too many joints, or none)
     std::uint64_t rendererSerial = 0; // stable per renderer: a backend may keep per-renderer buffers
 };
 
@@ -127,6 +128,11 @@ struct DrawList {
 
     /// Empties the lists but keeps their memory, so a steady frame allocates nothing.
     void Clear();
+
+    // Storage Clear keeps for the next build (emptied batches and skinned draws with their
+    // capacity); the render world takes from here first. Backends ignore it.
+    std::vector<DrawBatch> spareBatches;
+    std::vector<SkinnedDraw> spareSkinned;
 };
 
 } // namespace dino

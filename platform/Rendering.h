@@ -15,9 +15,14 @@
 #include "platform/Component.h"
 #include "platform/ComponentType.h"
 #include "platform/Math.h"
+#include "platform/SceneService.h"
 
 namespace dino {
 
+class MeshRenderer;
+class RendererRegistry;
+class Scene;
+class SkinnedMeshRenderer;
 class Transform;
 
 /// A 4×4 matrix in column-major order (m[12], m[13], m[14] hold the translation).
@@ -105,6 +110,7 @@ public:
     int materialCount() const { return static_cast<int>(materials_.size()); }
     /// This renderer's material for sub-mesh `index` (0 .. materialCount() − 1).
     Material& materialAt(int index) { return materials_[Clamped(index)]; }
+    const Material& materialAt(int index) const { return materials_[Clamped(index)]; }
 
     /// Sets the mesh and the shared materials (one per sub-mesh; missing ones are white). The
     /// renderer's own materials become copies of them.
@@ -114,9 +120,21 @@ public:
     /// Shows the built-in primitive with the given main colour.
     void SetPrimitive(PrimitiveType type, Color color = Color::White());
 
+    MeshRenderer() = default;
+    MeshRenderer(const MeshRenderer& other);
+    ~MeshRenderer() override;
+
+protected:
+    void OnAttached() override;
+    void OnDetached() override;
+
 private:
+    friend class RendererRegistry;
     static std::string AfterLoad(Component& component, const AssetContext& context);
     std::size_t Clamped(int index) const;
+
+    RendererRegistry* registry_ = nullptr;
+    std::size_t registrySlot_ = 0;
 
     std::shared_ptr<const Mesh> mesh_;
     std::vector<std::shared_ptr<const Material>> sharedMaterials_{std::make_shared<const Material>()};
@@ -156,6 +174,7 @@ public:
     int materialCount() const { return static_cast<int>(materials_.size()); }
     /// This renderer's material for sub-mesh `index` (0 .. materialCount() − 1).
     Material& materialAt(int index) { return materials_[Clamped(index)]; }
+    const Material& materialAt(int index) const { return materials_[Clamped(index)]; }
 
     /// Sets the mesh and the shared materials (one per sub-mesh; missing ones are white). The
     /// renderer's own materials become copies of them; every weight starts at `weights` (0..100,
@@ -165,13 +184,61 @@ public:
     /// Replaces this renderer's main material (a copy is kept).
     void SetMaterial(const Material& material) { materials_.front() = material; }
 
+    SkinnedMeshRenderer() = default;
+    SkinnedMeshRenderer(const SkinnedMeshRenderer& other);
+    ~SkinnedMeshRenderer() override;
+
+protected:
+    void OnAttached() override;
+    void OnDetached() override;
+
 private:
+    friend class RendererRegistry;
     std::size_t Clamped(int index) const;
 
     std::shared_ptr<const Mesh> mesh_;
     std::vector<std::shared_ptr<const Material>> sharedMaterials_{std::make_shared<const Material>()};
     std::vector<Material> materials_{Material{}};
     std::vector<float> weights_;
+    RendererRegistry* registry_ = nullptr;
+    std::size_t registrySlot_ = 0;
 };
+
+/// The renderers of one scene, kept as they enter and leave it, so that whatever draws the scene
+/// never walks its objects. Only installed when something draws: without a registry a renderer's
+/// entry and exit cost one test of a process-wide count. Order is not kept (a leaving renderer's
+/// slot takes the last one). Frame-thread only.
+class RendererRegistry : public SceneService {
+public:
+    /// The scene's registry, or null when none is installed.
+    static RendererRegistry* Of(const Scene& scene);
+
+    RendererRegistry() = default;
+    ~RendererRegistry() override;
+    RendererRegistry(const RendererRegistry&) = delete;
+    RendererRegistry& operator=(const RendererRegistry&) = delete;
+
+    /// Renderers in the scene (active or not; readers check isActiveAndEnabled()).
+    const std::vector<MeshRenderer*>& meshRenderers() const { return meshRenderers_; }
+    const std::vector<SkinnedMeshRenderer*>& skinnedRenderers() const { return skinnedRenderers_; }
+
+    void Add(MeshRenderer& renderer);
+    void Remove(MeshRenderer& renderer);
+    void Add(SkinnedMeshRenderer& renderer);
+    void Remove(SkinnedMeshRenderer& renderer);
+
+private:
+    template <class R>
+    void AddTo(std::vector<R*>& list, R& renderer);
+    template <class R>
+    static void RemoveFrom(std::vector<R*>& list, R& renderer);
+
+    std::vector<MeshRenderer*> meshRenderers_;
+    std::vector<SkinnedMeshRenderer*> skinnedRenderers_;
+};
+
+/// Installs the renderer registry into `scene` (or returns the one already there) and registers
+/// the renderers the scene already holds.
+RendererRegistry& InstallRendererRegistry(Scene& scene);
 
 } // namespace dino

@@ -2,12 +2,21 @@
 
 #include <algorithm>
 
+#include "platform/Scene.h"
 #include "platform/Transform.h"
 
 namespace dino {
 namespace {
 
 const std::string kNoName;
+
+// Registries alive in the process: while there are none, a renderer entering or leaving a scene
+// does no more than read this (headless runs install none).
+int installedRegistries = 0;
+
+RendererRegistry* RegistryOf(const Component& component) {
+    return installedRegistries == 0 ? nullptr : RendererRegistry::Of(component.scene());
+}
 
 // Own copies of the shared materials, one per sub-mesh (at least one, white where none is given).
 void FillMaterials(std::size_t subMeshes, std::vector<std::shared_ptr<const Material>>& shared,
@@ -75,6 +84,29 @@ std::size_t MeshRenderer::Clamped(int index) const {
     return static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(materials_.size()) - 1));
 }
 
+// The registration is the scene's, never copied.
+MeshRenderer::MeshRenderer(const MeshRenderer& other)
+    : Component(other), primitive(other.primitive), materialColor(other.materialColor), mesh_(other.mesh_),
+      sharedMaterials_(other.sharedMaterials_), materials_(other.materials_) {}
+
+MeshRenderer::~MeshRenderer() {
+    if (registry_ != nullptr) {
+        registry_->Remove(*this);
+    }
+}
+
+void MeshRenderer::OnAttached() {
+    if (RendererRegistry* registry = RegistryOf(*this)) {
+        registry->Add(*this);
+    }
+}
+
+void MeshRenderer::OnDetached() {
+    if (registry_ != nullptr) {
+        registry_->Remove(*this);
+    }
+}
+
 // --- SkinnedMeshRenderer -----------------------------------------------------------------------
 
 void SkinnedMeshRenderer::Describe(ComponentTypeBuilder<SkinnedMeshRenderer>& type) {
@@ -122,6 +154,102 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(std::int32_t index, float weight) 
 
 std::size_t SkinnedMeshRenderer::Clamped(int index) const {
     return static_cast<std::size_t>(std::clamp(index, 0, static_cast<int>(materials_.size()) - 1));
+}
+
+SkinnedMeshRenderer::SkinnedMeshRenderer(const SkinnedMeshRenderer& other)
+    : Component(other), bones(other.bones), rootBone(other.rootBone), mesh_(other.mesh_),
+      sharedMaterials_(other.sharedMaterials_), materials_(other.materials_), weights_(other.weights_) {}
+
+SkinnedMeshRenderer::~SkinnedMeshRenderer() {
+    if (registry_ != nullptr) {
+        registry_->Remove(*this);
+    }
+}
+
+void SkinnedMeshRenderer::OnAttached() {
+    if (RendererRegistry* registry = RegistryOf(*this)) {
+        registry->Add(*this);
+    }
+}
+
+void SkinnedMeshRenderer::OnDetached() {
+    if (registry_ != nullptr) {
+        registry_->Remove(*this);
+    }
+}
+
+// --- RendererRegistry --------------------------------------------------------------------------
+
+template <class R>
+void RendererRegistry::AddTo(std::vector<R*>& list, R& renderer) {
+    if (renderer.registry_ != nullptr) {
+        return;
+    }
+    renderer.registry_ = this;
+    renderer.registrySlot_ = list.size();
+    list.push_back(&renderer);
+}
+
+template <class R>
+void RendererRegistry::RemoveFrom(std::vector<R*>& list, R& renderer) {
+    const std::size_t slot = renderer.registrySlot_;
+    if (slot >= list.size() || list[slot] != &renderer) {
+        return;
+    }
+    list[slot] = list.back();
+    list[slot]->registrySlot_ = slot;
+    list.pop_back();
+    renderer.registry_ = nullptr;
+}
+
+RendererRegistry* RendererRegistry::Of(const Scene& scene) {
+    return scene.GetService<RendererRegistry>();
+}
+
+RendererRegistry::~RendererRegistry() {
+    for (MeshRenderer* renderer : meshRenderers_) {
+        renderer->registry_ = nullptr;
+    }
+    for (SkinnedMeshRenderer* renderer : skinnedRenderers_) {
+        renderer->registry_ = nullptr;
+    }
+    --installedRegistries;
+}
+
+void RendererRegistry::Add(MeshRenderer& renderer) {
+    AddTo(meshRenderers_, renderer);
+}
+
+void RendererRegistry::Remove(MeshRenderer& renderer) {
+    RemoveFrom(meshRenderers_, renderer);
+}
+
+void RendererRegistry::Add(SkinnedMeshRenderer& renderer) {
+    AddTo(skinnedRenderers_, renderer);
+}
+
+void RendererRegistry::Remove(SkinnedMeshRenderer& renderer) {
+    RemoveFrom(skinnedRenderers_, renderer);
+}
+
+RendererRegistry& InstallRendererRegistry(Scene& scene) {
+    if (RendererRegistry* existing = RendererRegistry::Of(scene)) {
+        return *existing;
+    }
+    auto created = std::make_unique<RendererRegistry>();
+    ++installedRegistries;
+    RendererRegistry& registry = scene.AddService(std::move(created));
+    std::vector<MeshRenderer*> meshes;
+    scene.FindComponents<MeshRenderer>(meshes, true);
+    for (MeshRenderer* renderer : meshes) {
+        registry.Add(*renderer);
+    }
+    std::vector<SkinnedMeshRenderer*> skinned;
+    scene.FindComponents<SkinnedMeshRenderer>(skinned, true);
+    for (SkinnedMeshRenderer* renderer : skinned) {
+        registry.Add(*renderer);
+    }
+    return registry;
 }
 
 } // namespace dino

@@ -1,0 +1,125 @@
+#include "platform/internal/render/RenderMath.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/Transform.h"
+
+namespace dino::render {
+
+glm::mat4 ToGlm(const Matrix4x4& matrix) {
+    glm::mat4 result;
+    std::memcpy(&result[0][0], matrix.m.data(), sizeof(float) * 16);
+    return result;
+}
+
+Matrix4x4 FromGlm(const glm::mat4& matrix) {
+    Matrix4x4 result;
+    std::memcpy(result.m.data(), &matrix[0][0], sizeof(float) * 16);
+    return result;
+}
+
+Matrix4x4 Compose(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
+    // The columns are the rotated axes, so the matrix turns points exactly as the engine's own
+    // quaternion product does, whatever convention glm would assume.
+    const Vector3 x = rotation * Vector3::Right() * scale.x;
+    const Vector3 y = rotation * Vector3::Up() * scale.y;
+    const Vector3 z = rotation * Vector3::Forward() * scale.z;
+    Matrix4x4 result;
+    result.m = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, position.x, position.y, position.z, 1};
+    return result;
+}
+
+Matrix4x4 WorldMatrix(const Transform& transform) {
+    return Compose(transform.position(), transform.rotation(), transform.lossyScale());
+}
+
+Matrix4x4 Multiply(const Matrix4x4& a, const Matrix4x4& b) {
+    Matrix4x4 result;
+    for (int column = 0; column < 4; ++column) {
+        for (int row = 0; row < 4; ++row) {
+            float sum = 0.0f;
+            for (int k = 0; k < 4; ++k) {
+                sum += a.m[static_cast<std::size_t>(k * 4 + row)] * b.m[static_cast<std::size_t>(column * 4 + k)];
+            }
+            result.m[static_cast<std::size_t>(column * 4 + row)] = sum;
+        }
+    }
+    return result;
+}
+
+Vector3 TransformPoint(const Matrix4x4& m, const Vector3& p) {
+    return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12], m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
+            m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
+}
+
+Box MeshBounds(const Mesh& mesh) {
+    if (mesh.positions.empty()) {
+        return {};
+    }
+    Vector3 low = mesh.positions.front();
+    Vector3 high = low;
+    for (const Vector3& p : mesh.positions) {
+        low = {std::min(low.x, p.x), std::min(low.y, p.y), std::min(low.z, p.z)};
+        high = {std::max(high.x, p.x), std::max(high.y, p.y), std::max(high.z, p.z)};
+    }
+    return {(low + high) * 0.5f, (high - low) * 0.5f};
+}
+
+Box TransformBox(const Matrix4x4& m, const Box& box) {
+    const Vector3& e = box.extents;
+    return {TransformPoint(m, box.center),
+            {std::abs(m.m[0]) * e.x + std::abs(m.m[4]) * e.y + std::abs(m.m[8]) * e.z,
+             std::abs(m.m[1]) * e.x + std::abs(m.m[5]) * e.y + std::abs(m.m[9]) * e.z,
+             std::abs(m.m[2]) * e.x + std::abs(m.m[6]) * e.y + std::abs(m.m[10]) * e.z}};
+}
+
+float DistanceToBox(const Vector3& point, const Box& box) {
+    const Vector3 d = point - box.center;
+    const float x = std::max(std::abs(d.x) - box.extents.x, 0.0f);
+    const float y = std::max(std::abs(d.y) - box.extents.y, 0.0f);
+    const float z = std::max(std::abs(d.z) - box.extents.z, 0.0f);
+    return std::sqrt(x * x + y * y + z * z);
+}
+
+Frustum::Frustum(const glm::mat4& m) {
+    // Rows of the matrix (glm indexes column first); GL clip space: -w <= x, y, z <= w.
+    const auto row = [&](int r) { return glm::vec4(m[0][r], m[1][r], m[2][r], m[3][r]); };
+    const glm::vec4 w = row(3);
+    planes_[0] = w + row(0);
+    planes_[1] = w - row(0);
+    planes_[2] = w + row(1);
+    planes_[3] = w - row(1);
+    planes_[4] = w + row(2);
+    planes_[5] = w - row(2);
+    for (glm::vec4& plane : planes_) {
+        const float length = std::sqrt(plane.x * plane.x + plane.y * plane.y + plane.z * plane.z);
+        if (length > 0.0f) {
+            plane /= length;
+        }
+    }
+}
+
+bool Frustum::Overlaps(const Box& box) const {
+    for (const glm::vec4& p : planes_) {
+        const float distance = p.x * box.center.x + p.y * box.center.y + p.z * box.center.z + p.w;
+        const float reach =
+            std::abs(p.x) * box.extents.x + std::abs(p.y) * box.extents.y + std::abs(p.z) * box.extents.z;
+        if (distance + reach < 0.0f) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool Frustum::OverlapsSphere(const Vector3& c, float radius) const {
+    for (const glm::vec4& p : planes_) {
+        if (p.x * c.x + p.y * c.y + p.z * c.z + p.w < -radius) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace dino::render

@@ -1,0 +1,70 @@
+#pragma once
+// What the render world keeps between builds: the quality levels, the terrains it mirrors with
+// their ground meshes and tree draws, the batch table, the particle simulation and the caches.
+
+#include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/DrawList.h"
+#include "platform/Scene.h"
+#include "platform/internal/render/BatchTable.h"
+#include "platform/internal/render/ParticleSimulation.h"
+#include "platform/internal/render/RenderMath.h"
+#include "platform/internal/render/TreeDraws.h"
+
+namespace dino {
+
+class Animator;
+class CapsuleCollider;
+class RendererRegistry;
+class Terrain;
+
+/// One terrain as the render world mirrors it.
+struct TerrainMirror {
+    Handle<Terrain> terrain;
+    std::uint32_t dataVersion = 0;
+    bool built = false;
+    // A new mesh per change of data, so a backend that keeps GPU copies by mesh sees a new one;
+    // the one before is kept alive a while so its address is not reused at once.
+    std::shared_ptr<Mesh> mesh;
+    std::shared_ptr<Mesh> previousMesh;
+    render::Box meshBounds; // in the terrain's space (corner at the origin)
+    std::vector<render::TreeDraw> trees;
+    // Capsule colliders without a renderer under the terrain (left by the tree collider tool),
+    // gathered again when the terrain object's child count changes.
+    std::int32_t childCountSeen = -1;
+    std::vector<Handle<CapsuleCollider>> capsules;
+};
+
+struct RenderWorldState {
+    std::vector<QualityLevelSettings> levels;
+    RendererRegistry* registry = nullptr;
+    bool terrainsStale = true;
+    std::vector<TerrainMirror> terrains;
+    render::BatchTable batches;
+    render::ParticleSimulation particles;
+
+    struct CachedBounds {
+        std::weak_ptr<const Mesh> owner; // expired: the address now holds another mesh
+        render::Box box;
+    };
+    std::unordered_map<const Mesh*, CachedBounds> bounds;
+    const Mesh* lastBoundsMesh = nullptr; // this build's last lookup, as neighbours share meshes
+    render::Box lastBounds;
+    std::unordered_set<const Mesh*> jointWarnings;
+
+    struct Blob {
+        const Animator* animator = nullptr;
+        Vector3 position;
+        float radius = 0.0f;
+    };
+    std::vector<Blob> blobs;
+
+    /// The mesh's own-space box, computed once per mesh.
+    const render::Box& BoundsOf(const std::shared_ptr<const Mesh>& mesh);
+};
+
+} // namespace dino

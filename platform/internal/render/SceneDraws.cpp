@@ -1,0 +1,266 @@
+#include "platform/internal/render/SceneDraws.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "platform/Animator.h"
+#include "platform/Log.h"
+#include "platform/Physics.h"
+#include "platform/RenderWorld.h"
+#include "platform/Scene.h"
+#include "platform/Terrain.h"
+#include "platform/Transform.h"
+#include "platform/internal/render/TerrainMesh.h"
+
+namespace dino::render {
+namespace {
+
+// A skinned mesh's limbs reach past its bind-pose box as it moves.
+constexpr float kSkinnedBoundsMargin = 1.5f;
+// Bare colliders are shown to the level designer in a colour no level uses.
+constexpr Color kColliderColor{0.45f, 0.95f, 0.55f, 1.0f};
+constexpr float kTerrainSmoothness = 0.1f;
+
+SkinnedDraw& NewSkinnedDraw(DrawList& out) {
+    if (!out.spareSkinned.empty()) {
+        out.skinned.push_back(std::move(out.spareSkinned.back()));
+        out.spareSkinned.pop_back();
+    } else {
+        out.skinned.emplace_back();
+    }
+    SkinnedDraw& draw = out.skinned.back();
+    draw.skinMatrices.clear();
+    draw.blendWeights.clear();
+    draw.colors.clear();
+    draw.smoothness.clear();
+    return draw;
+}
+
+/// Culls one box; counts it either way. Returns the distance from the eye, or a negative value
+/// when culled.
+float Visible(BuildContext& context, const Box& box) {
+    ++context.out.stats.considered;
+    const float distance = DistanceToBox(context.eye, box);
+    if (distance > context.drawDistance || !context.frustum.Overlaps(box)) {
+        ++context.out.stats.culled;
+        return -1.0f;
+    }
+    return distance;
+}
+
+void AddInstance(BuildContext& context, const Mesh* mesh, std::int32_t subMesh, const Material& material,
+                 const Matrix4x4& world, float distance, bool castsShadows = true) {
+    DrawBatch& batch =
+        context.state.batches.Find(context.out, mesh, subMesh, material.smoothness, castsShadows, distance);
+    batch.instances.push_back({world, material.color});
+}
+
+bool CanSkin(const SkinnedMeshRenderer& renderer, const Mesh& mesh) {
+    const std::size_t joints = mesh.bindPoses.size();
+    if (!mesh.isSkinned() || joints == 0 || joints > static_cast<std::size_t>(RenderWorld::kMaxJoints) ||
+        renderer.bones.size() < joints) {
+        return false;
+    }
+    return std::none_of(renderer.bones.begin(), renderer.bones.begin() + static_cast<std::ptrdiff_t>(joints),
+                        [](const Transform* bone) { return bone == nullptr; });
+}
+
+void AddBlob(BuildContext& context, const SkinnedMeshRenderer& renderer, const Box& box) {
+    const Animator* animator = renderer.object().GetComponentInAncestors<Animator>();
+    if (animator == nullptr || !animator->isActiveAndEnabled()) {
+        return;
+    }
+    Vector3 ground = animator->transform().position();
+    for (const TerrainMirror& mirror : context.state.terrains) {
+        if (const Terrain* terrain = mirror.terrain.Resolve(context.scene)) {
+            ground.y = terrain->SampleHeight(ground);
+            break;
+        }
+    }
+    const float radius = std::clamp(std::max(box.extents.x, box.extents.z) * 0.8f, 0.3f, 3.0f);
+    context.state.blobs.push_back({animator, ground, radius});
+}
+
+} // namespace
+
+void AddMeshRenderers(BuildContext& context) {
+    if (context.state.registry == nullptr) {
+        return;
+    }
+    for (const MeshRenderer* renderer : context.state.registry->meshRenderers()) {
+        const std::shared_ptr<const Mesh>& mesh = renderer->sharedMesh();
+        if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
+            continue;
+        }
+        const Matrix4x4 world = WorldMatrix(renderer->transform());
+        const float distance = Visible(context, TransformBox(world, context.state.BoundsOf(mesh)));
+        if (distance < 0.0f) {
+            continue;
+        }
+        const auto subMeshes = static_cast<std::int32_t>(std::max<std::size_t>(mesh->subMeshes.size(), 1));
+        for (std::int32_t sub = 0; sub < subMeshes; ++sub) {
+            AddInstance(context, mesh.get(), sub, renderer->materialAt(sub), world, distance);
+        }
+    }
+}
+
+void AddSkinnedRenderers(BuildContext& context) {
+    if (context.state.registry == nullptr) {
+        return;
+    }
+    for (const SkinnedMeshRenderer* renderer : context.state.registry->skinnedRenderers()) {
+        const std::shared_ptr<const Mesh>& mesh = renderer->sharedMesh();
+        if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
+            continue;
+        }
+        const Transform& anchor = renderer->rootBone != nullptr ? *renderer->rootBone : renderer->transform();
+        const Matrix4x4 world = WorldMatrix(renderer->transform());
+        Box box = TransformBox(WorldMatrix(anchor), context.state.BoundsOf(mesh));
+        box.extents *= kSkinnedBoundsMargin;
+        if (Visible(context, box) < 0.0f) {
+            continue;
+        }
+        SkinnedDraw& draw = NewSkinnedDraw(context.out);
+        draw.mesh = mesh.get();
+        draw.rendererSerial = renderer->serial();
+        draw.skinned = CanSkin(*renderer, *mesh);
+        if (draw.skinned) {
+            for (std::size_t i = 0; i < mesh->bindPoses.size(); ++i) {
+                draw.skinMatrices.push_back(Multiply(WorldMatrix(*renderer->bones[i]), mesh->bindPoses[i]));
+            }
+        } else {
+            draw.skinMatrices.push_back(world);
+            if (mesh->bindPoses.size() > static_cast<std::size_t>(RenderWorld::kMaxJoints) &&
+                context.state.jointWarnings.insert(mesh.get()).second) {
+                Log::Warning(fmt::format("Render: mesh \"{}\" has {} joints, more than the {} a draw can skin; it is "
+                                         "drawn unskinned",
+                                         mesh->name, mesh->bindPoses.size(), RenderWorld::kMaxJoints));
+            }
+        }
+        for (std::int32_t i = 0; i < renderer->blendShapeCount(); ++i) {
+            draw.blendWeights.push_back(renderer->GetBlendShapeWeight(i) / 100.0f);
+        }
+        const auto subMeshes = static_cast<std::int32_t>(std::max<std::size_t>(mesh->subMeshes.size(), 1));
+        for (std::int32_t sub = 0; sub < subMeshes; ++sub) {
+            const Material& material = renderer->materialAt(sub);
+            draw.colors.push_back(material.color);
+            draw.smoothness.push_back(material.smoothness);
+        }
+        if (context.wantBlobs) {
+            AddBlob(context, *renderer, box);
+        }
+    }
+}
+
+void GatherTerrains(Scene& scene, RenderWorldState& state) {
+    std::vector<Terrain*> found;
+    scene.FindComponents<Terrain>(found, true);
+    std::vector<TerrainMirror> kept;
+    for (Terrain* terrain : found) {
+        const auto same = std::find_if(state.terrains.begin(), state.terrains.end(),
+                                       [&](const TerrainMirror& m) { return m.terrain == Handle<Terrain>(terrain); });
+        if (same != state.terrains.end()) {
+            kept.push_back(std::move(*same));
+        } else {
+            TerrainMirror mirror;
+            mirror.terrain = Handle<Terrain>(terrain);
+            kept.push_back(std::move(mirror));
+        }
+    }
+    state.terrains = std::move(kept);
+    state.terrainsStale = false;
+}
+
+namespace {
+
+void Rebuild(TerrainMirror& mirror, const Terrain& terrain) {
+    auto mesh = std::make_shared<Mesh>();
+    BuildTerrainMesh(terrain, *mesh);
+    mirror.previousMesh = std::move(mirror.mesh);
+    mirror.mesh = std::move(mesh);
+    mirror.meshBounds = MeshBounds(*mirror.mesh);
+    CollectTreeDraws(terrain, mirror.trees);
+    mirror.dataVersion = terrain.dataVersion();
+    mirror.built = true;
+}
+
+void GatherCapsules(TerrainMirror& mirror, const Terrain& terrain) {
+    mirror.capsules.clear();
+    for (const Transform* child : terrain.transform().children()) {
+        const SceneObject& object = child->object();
+        CapsuleCollider* capsule = object.GetComponent<CapsuleCollider>();
+        if (capsule != nullptr && object.GetComponent<MeshRenderer>() == nullptr &&
+            object.GetComponent<SkinnedMeshRenderer>() == nullptr) {
+            mirror.capsules.emplace_back(capsule);
+        }
+    }
+    mirror.childCountSeen = terrain.transform().childCount();
+}
+
+/// The primitive capsule (2 tall, radius 0.5, along y) stretched and turned to the collider.
+Matrix4x4 CapsuleWorld(const CapsuleCollider& capsule) {
+    const float radius = capsule.radius();
+    const float halfLength = std::max(capsule.height() * 0.5f, radius);
+    Quaternion axis = Quaternion::Identity();
+    if (capsule.direction() == 0) {
+        axis = Quaternion::AngleAxis(-90.0f, Vector3::Forward());
+    } else if (capsule.direction() == 2) {
+        axis = Quaternion::AngleAxis(90.0f, Vector3::Right());
+    }
+    const Matrix4x4 local = Compose(capsule.center(), axis, {radius * 2.0f, halfLength, radius * 2.0f});
+    return Multiply(WorldMatrix(capsule.transform()), local);
+}
+
+} // namespace
+
+void AddTerrains(BuildContext& context) {
+    static const Material collider{"Collider", kColliderColor, 0.2f};
+    const std::shared_ptr<const Mesh> capsuleMesh = PrimitiveMesh(PrimitiveType::Capsule);
+    for (TerrainMirror& mirror : context.state.terrains) {
+        const Terrain* terrain = mirror.terrain.Resolve(context.scene);
+        if (terrain == nullptr || !terrain->isActiveAndEnabled()) {
+            continue;
+        }
+        if (!mirror.built || mirror.dataVersion != terrain->dataVersion()) {
+            Rebuild(mirror, *terrain);
+        }
+        const Vector3 corner = terrain->GetPosition();
+        if (!mirror.mesh->indices.empty()) {
+            const Matrix4x4 world = Compose(corner, Quaternion::Identity(), Vector3::One());
+            const float distance = Visible(context, TransformBox(world, mirror.meshBounds));
+            if (distance >= 0.0f) {
+                const Material ground{"Ground", Color::White(), kTerrainSmoothness};
+                AddInstance(context, mirror.mesh.get(), 0, ground, world, distance);
+            }
+        }
+        for (const TreeDraw& tree : mirror.trees) {
+            ++context.out.stats.considered;
+            const float distance = std::max(Distance(context.eye, tree.center) - tree.radius, 0.0f);
+            if (distance > context.drawDistance || !context.frustum.OverlapsSphere(tree.center, tree.radius)) {
+                ++context.out.stats.culled;
+                continue;
+            }
+            DrawBatch& batch =
+                context.state.batches.Find(context.out, tree.mesh, tree.subMesh, tree.smoothness, true, distance);
+            batch.instances.push_back({tree.world, tree.color});
+        }
+        if (mirror.childCountSeen != terrain->transform().childCount()) {
+            GatherCapsules(mirror, *terrain);
+        }
+        for (const Handle<CapsuleCollider>& handle : mirror.capsules) {
+            const CapsuleCollider* capsule = handle.Resolve(context.scene);
+            if (capsule == nullptr || !capsule->isActiveAndEnabled() || capsuleMesh == nullptr) {
+                continue;
+            }
+            const Matrix4x4 world = CapsuleWorld(*capsule);
+            const float distance = Visible(context, TransformBox(world, context.state.BoundsOf(capsuleMesh)));
+            if (distance >= 0.0f) {
+                AddInstance(context, capsuleMesh.get(), 0, collider, world, distance);
+            }
+        }
+    }
+}
+
+} // namespace dino::render
