@@ -9,6 +9,7 @@
 #include "Scripts/PlayerController.h"
 #include "Scripts/PowerUp.h"
 #include "Scripts/SpawnManager.h"
+#include "apps/dinogrove/GameButtons.h"
 #include "platform/Scene.h"
 #include "platform/Widgets.h"
 #include "platform/touch/Joystick.h"
@@ -27,17 +28,6 @@ float FlatDistanceSquared(const Vector3& a, const Vector3& b) {
     const float dx = a.x - b.x;
     const float dz = a.z - b.z;
     return dx * dx + dz * dz;
-}
-
-Button* ActiveAttackButton(const GameController& controller) {
-    for (SceneObject* holder : {controller.attackButtonRight, controller.attackButtonLeft}) {
-        if (holder != nullptr && holder->activeInHierarchy()) {
-            if (Button* button = holder->GetComponentInDescendants<Button>()) {
-                return button;
-            }
-        }
-    }
-    return nullptr;
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "apps/dinogrove/GameSummary.h"
 #include "apps/dinogrove/GameWorld.h"
 #include "apps/dinogrove/HeadlessRun.h"
+#include "apps/dinogrove/WindowedRun.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/SceneLoader.h"
@@ -33,6 +34,9 @@ int CheckAllAssets(const std::filesystem::path& assetsDir, const ComponentRegist
 } // namespace
 
 int RunGame(const Options& options, std::ostream& out) {
+    // A player at a window wants the game, not its diary: the console shows only warnings and
+    // errors, the log file everything.
+    Log::SetConsoleShowsInfo(options.headless || options.checkAssets);
     const std::filesystem::path dataDir = options.dataDir;
     const std::filesystem::path assetsDir = options.assetsDir;
     std::error_code error;
@@ -59,7 +63,7 @@ int RunGame(const Options& options, std::ostream& out) {
     }
     const std::string sceneName = options.scene.empty() ? world->settings().scenes.front() : options.scene;
     if (!options.headless) {
-        Log::Info("no renderer yet: running headless");
+        return RunWindowed(*world, sceneName, options, out);
     }
     if (!world->Load(sceneName)) {
         return 1;
@@ -84,11 +88,7 @@ int RunGame(const Options& options, std::ostream& out) {
         };
     }
     const FrameTimings timings = RunHeadless(scene, limits, hooks);
-    nlohmann::ordered_json summary = SummaryOf(scene.activeSceneName(), timings);
-    if (GameController::instance != nullptr) {
-        AddGameFigures(summary, scene, counters, bot.powerUpsTaken());
-    }
-    out << summary.dump() << std::endl;
+    PrintSummary(scene, timings, counters, bot.powerUpsTaken(), out);
     return 0;
 }
 

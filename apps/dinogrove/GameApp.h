@@ -1,6 +1,7 @@
 #pragma once
 // One start of the game from its options: data dir and log, project settings, the preference
-// store, the world, the first scene, then the frame loop (headless for now) and its summary.
+// store, the world, the first scene, then the frame loop (in a window, or headless at a fixed frame time) and its
+// summary.
 
 #include <ostream>
 

@@ -63,4 +63,13 @@ void AddGameFigures(nlohmann::ordered_json& summary, const Scene& scene, const C
     summary["stats"] = stats;
 }
 
+void PrintSummary(const Scene& scene, const FrameTimings& timings, const CountersAtStart& start, int powerUpsTaken,
+                  std::ostream& out) {
+    nlohmann::ordered_json summary = SummaryOf(scene.activeSceneName(), timings);
+    if (GameController::instance != nullptr) {
+        AddGameFigures(summary, scene, start, powerUpsTaken);
+    }
+    out << summary.dump() << std::endl;
+}
+
 } // namespace dino::app

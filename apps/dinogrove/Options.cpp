@@ -34,11 +34,11 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* 
     Options& o = result.options;
     CLI::App cli{"Dino Grove: steer a dinosaur, eat, grow and fight.", "dinogrove"};
     cli.set_version_flag("--version", VersionText());
-    cli.add_flag("--headless", o.headless, "Run without a window and print a JSON summary line at the end");
+    cli.add_flag("--headless", o.headless, "Run without a window at a fixed frame time");
     cli.add_option("--scene", o.scene, "Scene to start in (default: the first of the project's scene list)");
     cli.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::PositiveNumber);
     cli.add_option("--seconds", o.seconds, "Stop after this many seconds of game time")->check(CLI::PositiveNumber);
-    cli.add_option("--dt", o.dt, "Fixed frame time in seconds of a headless run")
+    cli.add_option("--dt", o.dt, "Fixed frame time in seconds of a headless run (a window measures its frames)")
         ->check(CLI::Range(1e-4, 1.0))
         ->capture_default_str();
     auto* seed = cli.add_option("--seed", o.seed, "Seed of the game's random numbers");
@@ -47,7 +47,15 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* 
     cli.add_option("--assets", o.assetsDir, "Assets folder (default: the built assets)");
     cli.add_flag("--check-assets", o.checkAssets,
                  "Load and validate every scene and template, print every problem, exit non-zero if any");
-    cli.add_flag("--bot", o.bot, "Let the bot play (headless runs)");
+    cli.add_flag("--bot", o.bot, "Let the bot play (in a window: an attract mode that plays again after each death)");
+    cli.add_option("--width", o.width, "Window width in window units (default: the last size, else 1280)")
+        ->check(CLI::Range(320, 16384));
+    cli.add_option("--height", o.height, "Window height in window units (default: the last size, else 720)")
+        ->check(CLI::Range(240, 16384));
+    cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles it)");
+    cli.add_option("--quality", o.quality, "Graphics quality level, 0 to the project's highest")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--screenshot", o.screenshot, "Write the last frame drawn to this PNG file (windowed runs)");
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     if (!reversed.empty()) {
@@ -67,6 +75,12 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* 
         result.action = ParseResult::Action::Exit;
         result.exitCode = error.get_exit_code() == 0 ? 2 : error.get_exit_code();
         result.output = std::string("dinogrove: ") + error.what() + "\nRun with --help for the options.\n";
+        return result;
+    }
+    if (o.headless && !o.screenshot.empty()) {
+        result.action = ParseResult::Action::Exit;
+        result.exitCode = 2;
+        result.output = "dinogrove: --screenshot needs a window; drop --headless\nRun with --help for the options.\n";
         return result;
     }
     o.seedGiven = seed->count() > 0;

@@ -21,6 +21,12 @@ struct Options {
     std::string assetsDir; // resolved: flag, then the built assets
     bool checkAssets = false;
     bool bot = false;
+    // Windowed runs only.
+    std::optional<int> width;  // window units; default: the remembered size, else 1280
+    std::optional<int> height; // default: the remembered size, else 720
+    bool fullscreen = false;
+    std::optional<int> quality; // quality level index, checked against the project's levels
+    std::string screenshot;     // PNG of the last frame drawn; empty: none
 };
 
 struct ParseResult {

@@ -1,5 +1,5 @@
-// dinogrove: the game. Until the renderer lands every run is headless and ends by printing one
-// JSON line with the run's figures on stdout; everything else goes to stderr and the log.
+// dinogrove: the game, in a window (or headless with --headless). A run ends by printing one JSON
+// line with its figures on stdout; everything else goes to stderr and the log.
 #include <cstdlib>
 #include <iostream>
 #include <string>

@@ -1,0 +1,49 @@
+#pragma once
+// Draws the game into the window: the render world builds the frame's draw list, the GL backend
+// draws it, and a screenshot reads it back. In a build without the renderer it draws nothing,
+// so the window and its loop still run.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace dino {
+class GraphicsBackend;
+class Scene;
+class Window;
+struct DrawList;
+struct ProjectSettings;
+} // namespace dino
+
+namespace dino::app {
+
+class Presenter {
+public:
+    /// The render world goes into `scene` (before its first load, so everything registers as it
+    /// appears) and the backend onto the window's context. Null with `error` set when the backend
+    /// cannot work on this context.
+    static std::unique_ptr<Presenter> Create(Window& window, Scene& scene, const ProjectSettings& settings,
+                                             std::string& error);
+    ~Presenter();
+    Presenter(const Presenter&) = delete;
+    Presenter& operator=(const Presenter&) = delete;
+
+    /// Whether this build draws anything at all.
+    static bool drawsFrames();
+    /// Builds and draws the frame; a zero size draws nothing.
+    void Draw(Scene& scene, std::int32_t framebufferWidth, std::int32_t framebufferHeight);
+    /// Writes the last frame drawn to a PNG file; false with `error` set when it cannot.
+    bool Screenshot(const std::string& path, std::string& error);
+    /// Draw calls of the last frame (0 without a renderer).
+    std::int32_t drawCalls() const;
+
+private:
+    Presenter();
+
+    std::unique_ptr<GraphicsBackend> backend_;
+    std::unique_ptr<DrawList> list_;
+    bool drewAFrame_ = false;
+};
+
+} // namespace dino::app

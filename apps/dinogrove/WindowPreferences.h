@@ -1,0 +1,33 @@
+#pragma once
+// What the game remembers about its window between runs, in the preference store under keys of
+// its own (never the game's keys): the windowed size and position, fullscreen, and whether a
+// window that loses the focus pauses the game. docs/preferences.md lists the keys.
+
+#include <string_view>
+
+namespace dino {
+class Preferences;
+class Window;
+struct WindowSettings;
+} // namespace dino
+
+namespace dino::app {
+
+namespace windowkeys {
+inline constexpr std::string_view Width = "dinogrove.window.width";   // window units
+inline constexpr std::string_view Height = "dinogrove.window.height"; // window units
+inline constexpr std::string_view X = "dinogrove.window.x";           // desktop position of the corner
+inline constexpr std::string_view Y = "dinogrove.window.y";
+inline constexpr std::string_view Fullscreen = "dinogrove.window.fullscreen";                 // 0 or 1
+inline constexpr std::string_view PauseWhenUnfocused = "dinogrove.window.pauseWhenUnfocused"; // 0 or 1, default 1
+} // namespace windowkeys
+
+/// The remembered window: stored values that make no sense (a size below 320 × 240 or above
+/// 16384, a negative position) are left at the settings' defaults.
+void ReadWindowPreferences(const Preferences& preferences, WindowSettings& settings);
+/// Remembers the window as it is now. A fullscreen window keeps the windowed size stored before.
+void WriteWindowPreferences(Preferences& preferences, const Window& window);
+/// Whether losing the focus pauses the game (default yes).
+bool PauseWhenUnfocused(const Preferences& preferences);
+
+} // namespace dino::app

@@ -1,0 +1,196 @@
+#include "apps/dinogrove/WindowedLoop.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "Scripts/GameController.h"
+#include "Scripts/PlayerController.h"
+#include "apps/dinogrove/GameButtons.h"
+#include "apps/dinogrove/GameWorld.h"
+#include "apps/dinogrove/Presenter.h"
+#include "apps/dinogrove/WindowPreferences.h"
+#include "platform/Application.h"
+#include "platform/Log.h"
+#include "platform/Scene.h"
+
+namespace dino::app {
+namespace {
+
+// How often a paused or minimised window still looks at its events.
+constexpr auto kWaitingPoll = std::chrono::milliseconds(50);
+// How long an attract-mode bot lies dead before it plays again (the death panel shows meanwhile).
+constexpr float kAttractRestartSeconds = 4.0f;
+
+bool PlayerDead() {
+    const GameController* controller = GameController::instance;
+    return controller != nullptr && controller->playerController != nullptr && controller->playerController->IsDead();
+}
+
+} // namespace
+
+WindowedLoop::WindowedLoop(GameWorld& world, Window& window, Presenter& presenter, const Options& options)
+    : world_(world), window_(window), presenter_(presenter), options_(options), router_(world.scene(), Hooks()) {
+    router_.SetFramebufferSize(window.framebufferWidth(), window.framebufferHeight());
+    // A scripted run (a frame or time limit) must end even when nobody gives the window the focus.
+    pauseWhenUnfocused_ = PauseWhenUnfocused(world.preferences()) && !options.frames && !options.seconds;
+}
+
+InputHooks WindowedLoop::Hooks() {
+    InputHooks hooks;
+    hooks.joystick = []() -> Joystick* {
+        const GameController* controller = GameController::instance;
+        return controller != nullptr && controller->playerController != nullptr ? controller->playerController->joystick
+                                                                                : nullptr;
+    };
+    hooks.attack = [] {
+        if (const GameController* controller = GameController::instance) {
+            PressAttack(*controller);
+        }
+    };
+    hooks.endRun = [] {
+        if (GameController* controller = GameController::instance) {
+            ToggleEndRunPanel(*controller);
+        }
+    };
+    return hooks;
+}
+
+FrameTimings WindowedLoop::Run() {
+    startGameTime_ = world_.scene().time().time();
+    lastFrame_ = FrameClock::now();
+    while (Pass()) {
+    }
+    timings_.gameTime = world_.scene().time().time() - startGameTime_;
+    timings_.msPerFrameMean = timings_.frames > 0 ? totalMs_ / static_cast<double>(timings_.frames) : 0.0;
+    return timings_;
+}
+
+bool WindowedLoop::Pass() {
+    HandleEvents();
+    const Application* application = Application::Of(world_.scene());
+    if (closing_ || (application != nullptr && application->quitRequested())) {
+        return false;
+    }
+    if (Waiting()) {
+        std::this_thread::sleep_for(kWaitingPoll);
+        lastFrame_ = FrameClock::now(); // the wait is no game time
+        return true;
+    }
+    RunOneFrame();
+    if (LimitReached()) {
+        WriteScreenshot();
+        window_.Present();
+        return false;
+    }
+    window_.Present();
+    pacer_.Wait(application != nullptr ? application->targetFrameRate() : -1, vsyncActive_);
+    return true;
+}
+
+void WindowedLoop::HandleEvents() {
+    events_.clear();
+    window_.PollEvents(events_);
+    for (const InputEvent& event : events_) {
+        switch (event.kind) {
+        case InputEvent::Kind::CloseRequested:
+            closing_ = true;
+            break;
+        case InputEvent::Kind::FocusLost:
+            unfocused_ = true;
+            break;
+        case InputEvent::Kind::FocusGained:
+            unfocused_ = false;
+            break;
+        default:
+            break;
+        }
+        if (TogglesFullscreen(event)) {
+            window_.SetFullscreen(!window_.fullscreen());
+            continue;
+        }
+        router_.Handle(event);
+    }
+}
+
+bool WindowedLoop::TogglesFullscreen(const InputEvent& event) const {
+    if (event.kind != InputEvent::Kind::KeyDown || event.repeat) {
+        return false;
+    }
+    return event.key == WindowKey::F11 || (event.key == WindowKey::Enter && event.alt);
+}
+
+bool WindowedLoop::Waiting() const {
+    const bool minimised = window_.framebufferWidth() <= 0 || window_.framebufferHeight() <= 0;
+    return minimised || (unfocused_ && pauseWhenUnfocused_);
+}
+
+void WindowedLoop::RunOneFrame() {
+    Scene& scene = world_.scene();
+    const FrameClock::time_point begin = FrameClock::now();
+    // The measured time since the last frame began; the scene cuts it to the project's maximum,
+    // so a slow frame slows the game down rather than making it leap.
+    const float realSeconds = std::chrono::duration<float>(begin - lastFrame_).count();
+    lastFrame_ = begin;
+    FollowVsync();
+    if (options_.bot) {
+        bot_.Act(scene);
+    }
+    router_.ApplyJoystick();
+    scene.RunFrame(realSeconds);
+    presenter_.Draw(scene, window_.framebufferWidth(), window_.framebufferHeight());
+    const double ms = std::chrono::duration<double, std::milli>(FrameClock::now() - begin).count();
+    totalMs_ += ms;
+    timings_.msPerFrameMax = std::max(timings_.msPerFrameMax, ms);
+    ++timings_.frames;
+    PlayAgainAfterDeath(realSeconds);
+}
+
+// The scene says how many blanks a frame waits (the game turns it off and sets a frame-rate
+// target instead); the window follows whenever the setting changes.
+void WindowedLoop::FollowVsync() {
+    const int count = world_.scene().time().vSyncCount();
+    if (count == vsyncCount_) {
+        return;
+    }
+    vsyncCount_ = count;
+    vsyncActive_ = window_.SetVsync(count > 0) && count > 0;
+}
+
+bool WindowedLoop::LimitReached() const {
+    if (options_.frames && timings_.frames >= *options_.frames) {
+        return true;
+    }
+    if (options_.seconds && world_.scene().time().time() - startGameTime_ >= *options_.seconds - 1e-6) {
+        return true;
+    }
+    // A limited bot run ends with its dinosaur's death, as a headless one does.
+    return options_.bot && (options_.frames || options_.seconds) && PlayerDead();
+}
+
+// Attract mode: a bot with no limit plays on, run after run.
+void WindowedLoop::PlayAgainAfterDeath(float realSeconds) {
+    if (!options_.bot || options_.frames || options_.seconds || !PlayerDead()) {
+        deadFor_ = 0.0f;
+        return;
+    }
+    deadFor_ += realSeconds;
+    if (deadFor_ >= kAttractRestartSeconds && GameController::instance != nullptr) {
+        deadFor_ = 0.0f;
+        GameController::instance->PlayAgain();
+    }
+}
+
+void WindowedLoop::WriteScreenshot() {
+    if (options_.screenshot.empty()) {
+        return;
+    }
+    std::string error;
+    if (presenter_.Screenshot(options_.screenshot, error)) {
+        Log::Info("screenshot: " + options_.screenshot);
+    } else {
+        Log::Error("screenshot " + options_.screenshot + ": " + error);
+    }
+    screenshotWritten_ = true;
+}
+
+} // namespace dino::app
