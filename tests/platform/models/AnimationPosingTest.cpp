@@ -2,6 +2,7 @@
 // joints, cross-fades on state switches and resets, targets that are missing or removed, and
 // blend-shape weights written only where a clip animates them.
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -13,6 +14,7 @@
 #include "platform/Log.h"
 #include "platform/Rendering.h"
 #include "platform/Scene.h"
+#include "tests/platform/models/ModelsTestSupport.h"
 
 namespace dino {
 namespace {
@@ -240,6 +242,31 @@ TEST_F(Posing, RemovedTargetsAreLeftOutWithoutCrashing) {
     Step(0.05f);
     scene.RunFrame(0.02f);
     EXPECT_EQ(animator->currentClipName(), "Walk");
+}
+
+TEST(PosingAGeneratedDinosaur, EveryClipFindsItsJointsAndTheWalkSwingsTheLegs) {
+    LogCapture log;
+    std::string error;
+    const auto owner = test::ImportIntoTemplate(test::GeneratedModel("raptor"), error);
+    ASSERT_EQ(error, "");
+    Scene scene;
+    InstallAnimation(scene).SetPoseJoints(true);
+    SceneObject& dino = scene.Instantiate(*owner);
+    Transform& leg = test::FindPath(dino, "Hips/HindLegLeft")->transform();
+    auto* eye = test::FindPath(dino, "Hips/Spine/Neck/Head/EyeLeft")->GetComponent<SkinnedMeshRenderer>();
+    const Quaternion rest = leg.localRotation();
+    eye->SetBlendShapeWeight(1, 70.0f); // the rig's choice of eye shape
+    auto& animator = *dino.GetComponent<Animator>();
+    animator.SetInteger("State", 12);
+    float widest = 0.0f;
+    for (int frame = 0; frame < 60; ++frame) {
+        scene.RunFrame(1.0f / 60.0f);
+        widest = std::max(widest, Angle(leg.localRotation(), rest));
+    }
+    EXPECT_EQ(animator.currentClipName(), "Walk");
+    EXPECT_GT(widest, 10.0f);
+    EXPECT_EQ(eye->GetBlendShapeWeight(1), 70.0f);
+    EXPECT_EQ(log.Count("Animator on"), 0);
 }
 
 } // namespace
