@@ -400,7 +400,7 @@ JointPositions PlaceJoints(const SpeciesDesc& species) {
     return joints;
 }
 
-MeshData BuildBody(const SpeciesDesc& species, const JointPositions& joints) {
+MeshData BuildBody(const SpeciesDesc& species, const JointPositions& joints, std::vector<PartKind>* parts) {
     const Sweep sweep(species.sweep);
     const std::vector<JointAt> sweepJoints = SweepJoints(sweep);
     MeshBuilder builder;
@@ -420,6 +420,12 @@ MeshData BuildBody(const SpeciesDesc& species, const JointPositions& joints) {
         moved[i] = young.Apply(body.positions[i], builder.Roles()[i]);
     }
     body.targets.push_back(MakeTarget(std::string(kYoungShape), body, moved));
+    if (parts != nullptr) {
+        parts->clear();
+        for (const VertexRole& role : builder.Roles()) {
+            parts->push_back(role.kind);
+        }
+    }
     return body;
 }
 

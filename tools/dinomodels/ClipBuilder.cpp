@@ -1,10 +1,13 @@
 #include "tools/dinomodels/ClipBuilder.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <functional>
 
 #include <glm/gtc/quaternion.hpp>
+
+#include "tools/dinomodels/Skinning.h"
 
 namespace dino::models {
 namespace {
@@ -22,9 +25,9 @@ struct Pose {
 // What the clips need to know about the body they move.
 struct Body {
     const SpeciesDesc& species;
+    const JointPositions& joints;
+    const MeshData& mesh;
     float hipHeight;
-    float hipHalfWidth;
-    float hipHalfHeightBottom;
     bool biped;
 };
 
@@ -36,8 +39,31 @@ glm::quat ToRotation(glm::vec3 euler) {
     return glm::normalize(y * x * z);
 }
 
-// Keys at `fractions` of `duration`, the pose at each from `pose(fraction)`.
-Clip MakeClip(Motion motion, float duration, const std::vector<float>& fractions,
+float LowestPoint(const std::vector<glm::vec3>& positions) {
+    float lowest = positions.empty() ? 0.0f : positions.front().y;
+    for (const glm::vec3& p : positions) {
+        lowest = std::min(lowest, p.y);
+    }
+    return lowest;
+}
+
+// Moves the pose up or down until the lowest point of the body, adult or young, touches the
+// ground. The poses below only say how the joints bend; where the hips must be for the feet (or
+// the flank of a lying animal) to meet the ground follows from the mesh, so no pose sinks in or
+// floats, whatever the species' proportions.
+void SetOnGround(const Body& body, Pose& p) {
+    SkeletonPose skeleton;
+    for (std::size_t j = 0; j < kJointCount; ++j) {
+        skeleton.rotations[j] = ToRotation(p.euler[j]);
+    }
+    skeleton.hipsOffset = p.hips;
+    const float adult = LowestPoint(SkinBody(body.mesh, body.joints, skeleton, 0.0f));
+    const float young = LowestPoint(SkinBody(body.mesh, body.joints, skeleton, 1.0f));
+    p.hips.y -= std::min(adult, young);
+}
+
+// Keys at `fractions` of `duration`, the pose at each from `pose(fraction)`, set on the ground.
+Clip MakeClip(const Body& body, Motion motion, float duration, const std::vector<float>& fractions,
               const std::function<Pose(float)>& pose) {
     Clip clip;
     clip.motion = motion;
@@ -45,6 +71,7 @@ Clip MakeClip(Motion motion, float duration, const std::vector<float>& fractions
     for (float f : fractions) {
         clip.times.push_back(f * duration);
         poses.push_back(pose(f));
+        SetOnGround(body, poses.back());
         clip.hipsOffsets.push_back(poses.back().hips);
     }
     for (std::size_t j = 0; j < kJointCount; ++j) {
@@ -89,16 +116,27 @@ Pose Between(const std::vector<std::pair<float, Pose>>& keys, float f) {
     return keys.back().second;
 }
 
-std::vector<float> KeyFractions(const std::vector<std::pair<float, Pose>>& keys) {
-    std::vector<float> fractions;
+// The key poses' own fractions and evenly spread ones between them: the clip is set on the ground
+// key by key, and the player blends linearly between keys, so keys must lie close enough together
+// that a blend cannot dip into the ground.
+std::vector<float> KeyFractions(const std::vector<std::pair<float, Pose>>& keys, int intervals) {
+    std::vector<float> fractions = Even(intervals);
     for (const auto& key : keys) {
         fractions.push_back(key.first);
     }
-    return fractions;
+    std::sort(fractions.begin(), fractions.end());
+    std::vector<float> distinct;
+    for (float f : fractions) {
+        if (distinct.empty() || f - distinct.back() > 0.01f) {
+            distinct.push_back(f);
+        }
+    }
+    return distinct;
 }
 
-Clip Keyed(Motion motion, float duration, const std::vector<std::pair<float, Pose>>& keys) {
-    return MakeClip(motion, duration, KeyFractions(keys), [&](float f) { return Between(keys, f); });
+Clip Keyed(const Body& body, Motion motion, float duration, const std::vector<std::pair<float, Pose>>& keys,
+           int intervals) {
+    return MakeClip(body, motion, duration, KeyFractions(keys, intervals), [&](float f) { return Between(keys, f); });
 }
 
 void SwayTail(Pose& p, float phase, float amplitude, float lag) {
@@ -109,7 +147,7 @@ void SwayTail(Pose& p, float phase, float amplitude, float lag) {
 }
 
 Clip Idle(const Body& body) {
-    return MakeClip(Motion::Idle, 2.4f, Even(8), [&](float f) {
+    return MakeClip(body, Motion::Idle, 2.4f, Even(8), [&](float f) {
         const float phase = 2.0f * kPi * f;
         Pose p;
         p[Joint::Spine].x = 1.5f * std::sin(phase);
@@ -120,7 +158,6 @@ Clip Idle(const Body& body) {
         if (body.biped) {
             p[Joint::FrontLegLeft].x = p[Joint::FrontLegRight].x = 4.0f * std::sin(phase);
         }
-        p.hips.y = -0.006f * body.hipHeight * (1.0f - std::cos(phase));
         return p;
     });
 }
@@ -131,10 +168,11 @@ void SwingLeg(Pose& p, Joint upper, Joint lower, float phase, float swing, float
     p[lower].x = flex * std::max(0.0f, -std::cos(phase));
 }
 
+// The hips rise and fall by themselves: each key is set on the ground, so the body sinks as the
+// planted leg slants and the stride bobs without a bob of its own.
 Clip Gait(const Body& body, Motion motion, float period, float swing, bool run) {
     const float flex = run ? 60.0f : 35.0f;
-    const float bob = (run ? 0.05f : 0.025f) * body.hipHeight;
-    return MakeClip(motion, period, Even(8), [&, flex, bob](float f) {
+    return MakeClip(body, motion, period, Even(24), [&, flex](float f) {
         const float phase = 2.0f * kPi * f;
         Pose p;
         SwingLeg(p, Joint::HindLegLeft, Joint::HindShinLeft, phase, swing, flex);
@@ -155,17 +193,17 @@ Clip Gait(const Body& body, Motion motion, float period, float swing, bool run) 
         p[Joint::Jaw].x = run ? 8.0f : 0.0f;
         SwayTail(p, phase + kPi, 6.0f, 0.5f);
         p[Joint::Tail1].x = run ? -5.0f : 0.0f;
-        p.hips.y = -bob * (0.5f + 0.5f * std::cos(2.0f * phase));
         return p;
     });
 }
 
-Clip Attack(const Body& body) {
+Clip Bite(const Body& body) {
     const float l = body.hipHeight;
+    const float raise = body.species.gait.headRaise;
     Pose windUp;
     windUp[Joint::Spine].x = -4.0f;
-    windUp[Joint::Neck].x = -15.0f;
-    windUp[Joint::Head].x = -10.0f;
+    windUp[Joint::Neck].x = -15.0f * raise;
+    windUp[Joint::Head].x = -10.0f * raise;
     windUp[Joint::Jaw].x = 12.0f;
     windUp.hips.z = -0.04f * l;
     Pose lunge;
@@ -176,7 +214,7 @@ Clip Attack(const Body& body) {
     if (!body.biped) {
         lunge[Joint::FrontLegLeft].x = lunge[Joint::FrontLegRight].x = -10.0f;
     }
-    lunge.hips = {0.0f, -0.03f * l, 0.1f * l};
+    lunge.hips.z = 0.1f * l;
     Pose snap = lunge;
     snap[Joint::Neck].x = 24.0f;
     snap[Joint::Head].x = 14.0f;
@@ -186,8 +224,48 @@ Clip Attack(const Body& body) {
     recover[Joint::Head].x = 4.0f;
     recover[Joint::Jaw].x = 2.0f;
     recover.hips.z = 0.04f * l;
-    return Keyed(Motion::Attack, 0.7f,
-                 {{0.0f, Pose{}}, {0.22f, windUp}, {0.45f, lunge}, {0.58f, snap}, {0.8f, recover}, {1.0f, Pose{}}});
+    return Keyed(body, Motion::Attack, 0.7f,
+                 {{0.0f, Pose{}}, {0.22f, windUp}, {0.45f, lunge}, {0.58f, snap}, {0.8f, recover}, {1.0f, Pose{}}}, 24);
+}
+
+// The tail (y, one value per tail joint from the hips out) and the turn of the hips that carries it.
+Pose TailSwing(float hipsYaw, std::array<float, 4> tailYaw) {
+    Pose p;
+    const Joint tail[] = {Joint::Tail1, Joint::Tail2, Joint::Tail3, Joint::Tail4};
+    for (std::size_t i = 0; i < 4; ++i) {
+        p[tail[i]].y = tailYaw[i];
+    }
+    p[Joint::Hips].y = hipsYaw;
+    // The head keeps facing the foe while the body turns under it.
+    p[Joint::Spine].y = -0.3f * hipsYaw;
+    p[Joint::Neck].y = -0.4f * hipsYaw;
+    p[Joint::Head].y = -0.3f * hipsYaw;
+    return p;
+}
+
+// Armoured species strike with the tail: the body turns to wind the tail up on one side, then
+// whips it across behind and beside them with the club or spikes leading, and swings back.
+Clip TailStrike(const Body& body) {
+    Pose windUp = TailSwing(14.0f, {12.0f, 16.0f, 18.0f, 16.0f});
+    windUp[Joint::Neck].x = 6.0f;
+    windUp[Joint::Head].x = 6.0f;
+    Pose strike = TailSwing(-16.0f, {-22.0f, -26.0f, -24.0f, -16.0f});
+    strike[Joint::Tail1].x = -4.0f;
+    Pose follow = TailSwing(-20.0f, {-26.0f, -34.0f, -36.0f, -30.0f});
+    follow[Joint::Tail1].x = -4.0f;
+    if (!body.biped) {
+        // Braced: the forelegs splay against the swing.
+        strike[Joint::FrontLegLeft].z = follow[Joint::FrontLegLeft].z = -6.0f;
+        strike[Joint::FrontLegRight].z = follow[Joint::FrontLegRight].z = 6.0f;
+    }
+    const Pose settle = TailSwing(-6.0f, {-8.0f, -8.0f, -6.0f, -4.0f});
+    return Keyed(body, Motion::Attack, 0.7f,
+                 {{0.0f, Pose{}}, {0.25f, windUp}, {0.45f, strike}, {0.58f, follow}, {0.8f, settle}, {1.0f, Pose{}}},
+                 24);
+}
+
+Clip Attack(const Body& body) {
+    return body.species.gait.attack == AttackStyle::Tail ? TailStrike(body) : Bite(body);
 }
 
 // Starts at the strongest flinch: the game may switch between the two hurt clips every frame, and
@@ -196,21 +274,23 @@ Clip Hurt(const Body& body, Motion motion, float side) {
     Pose flinch;
     flinch[Joint::Spine].y = -14.0f * side;
     flinch[Joint::Neck].y = -18.0f * side;
-    flinch[Joint::Head] = {-14.0f, -12.0f * side, 0.0f};
+    flinch[Joint::Head] = {-14.0f * body.species.gait.headRaise, -12.0f * side, 0.0f};
     flinch[Joint::Jaw].x = 16.0f;
     flinch[Joint::Hips].z = 6.0f * side;
     flinch[Joint::Tail1].y = 10.0f * side;
     flinch.hips.z = -0.03f * body.hipHeight;
     Pose easing = Between({{0.0f, Pose{}}, {1.0f, flinch}}, 0.6f);
-    return Keyed(motion, 0.45f, {{0.0f, flinch}, {0.35f, easing}, {1.0f, Pose{}}});
+    return Keyed(body, motion, 0.45f, {{0.0f, flinch}, {0.35f, easing}, {1.0f, Pose{}}}, 6);
 }
 
+// Rears, rolls onto its left flank and stays down. Each key is set on the ground, so the body
+// comes to lie on its side on the ground rather than in it.
 Clip Death(const Body& body) {
-    const float drop = body.hipHeight - body.hipHalfWidth;
+    const float raise = body.species.gait.headRaise;
     Pose rear;
     rear[Joint::Hips].x = -8.0f;
-    rear[Joint::Neck].x = -18.0f;
-    rear[Joint::Head].x = -20.0f;
+    rear[Joint::Neck].x = -18.0f * raise;
+    rear[Joint::Head].x = -20.0f * raise;
     rear[Joint::Jaw].x = 28.0f;
     rear[Joint::Tail1].x = -6.0f;
     Pose falling;
@@ -218,10 +298,8 @@ Clip Death(const Body& body) {
     falling[Joint::Head].x = -5.0f;
     falling[Joint::Jaw].x = 20.0f;
     falling[Joint::HindLegLeft].x = falling[Joint::HindLegRight].x = -15.0f;
-    falling.hips.y = -0.4f * drop;
     Pose down = falling;
     down[Joint::Hips].z = 88.0f;
-    down.hips.y = -drop;
     Pose still = down;
     still[Joint::Hips].z = 85.0f;
     still[Joint::Neck].x = 12.0f;
@@ -234,19 +312,22 @@ Clip Death(const Body& body) {
     for (Joint shin : {Joint::HindShinLeft, Joint::HindShinRight, Joint::FrontShinLeft, Joint::FrontShinRight}) {
         still[shin].x = 20.0f;
     }
-    return Keyed(Motion::Death, 1.2f, {{0.0f, Pose{}}, {0.2f, rear}, {0.55f, falling}, {0.8f, down}, {1.0f, still}});
+    return Keyed(body, Motion::Death, 1.2f,
+                 {{0.0f, Pose{}}, {0.2f, rear}, {0.55f, falling}, {0.8f, down}, {1.0f, still}}, 24);
 }
 
 Clip Roar(const Body& body) {
+    // A crest or frill that reaches back over the neck would swing into the back if the head were
+    // thrown back: those species roar with the head raised less and the neck stretched forward.
+    const float rear = body.species.gait.headRaise;
     Pose up;
-    up[Joint::Spine].x = -5.0f;
-    up[Joint::Neck].x = -22.0f;
-    up[Joint::Head].x = -22.0f;
+    up[Joint::Spine].x = -5.0f * rear;
+    up[Joint::Neck].x = -22.0f * rear + 10.0f * (1.0f - rear);
+    up[Joint::Head].x = -22.0f * rear;
     up[Joint::Jaw].x = 12.0f;
     up[Joint::Tail1].x = -8.0f;
-    up.hips.y = 0.01f * body.hipHeight;
     Pose open = up;
-    open[Joint::Head].x = -25.0f;
+    open[Joint::Head].x = -25.0f * rear;
     open[Joint::Jaw].x = 45.0f;
     Pose shakeA = open;
     shakeA[Joint::Head].y = 7.0f;
@@ -258,9 +339,9 @@ Clip Roar(const Body& body) {
     shakeC[Joint::Head].y = 5.0f;
     shakeC[Joint::Jaw].x = 40.0f;
     Pose close = up;
-    close[Joint::Neck].x = -10.0f;
-    close[Joint::Head].x = -10.0f;
-    return Keyed(Motion::Roar, 1.6f,
+    close[Joint::Neck].x = -10.0f * rear;
+    close[Joint::Head].x = -10.0f * rear;
+    return Keyed(body, Motion::Roar, 1.6f,
                  {{0.0f, Pose{}},
                   {0.15f, up},
                   {0.3f, open},
@@ -268,36 +349,43 @@ Clip Roar(const Body& body) {
                   {0.6f, shakeB},
                   {0.75f, shakeC},
                   {0.88f, close},
-                  {1.0f, Pose{}}});
+                  {1.0f, Pose{}}},
+                 16);
 }
 
+// Lies on its belly with the legs folded flat beside it: thighs forward, shins tucked back under
+// them, so the feet stay by the flanks instead of pushing through the ground.
 Clip Rest(const Body& body) {
-    const float lie = body.hipHeight - body.hipHalfHeightBottom;
-    return MakeClip(Motion::Rest, 2.4f, Even(4), [&, lie](float f) {
+    return MakeClip(body, Motion::Rest, 2.4f, Even(4), [&](float f) {
         const float phase = 2.0f * kPi * f;
         Pose p;
-        p[Joint::HindLegLeft].x = p[Joint::HindLegRight].x = -55.0f;
-        p[Joint::HindShinLeft].x = p[Joint::HindShinRight].x = 110.0f;
-        // Forelegs fold under the chest: upper leg back, lower leg forward.
-        p[Joint::FrontLegLeft].x = p[Joint::FrontLegRight].x = body.biped ? -20.0f : 60.0f;
-        p[Joint::FrontShinLeft].x = p[Joint::FrontShinRight].x = body.biped ? -10.0f : -110.0f;
+        p[Joint::HindLegLeft].x = p[Joint::HindLegRight].x = -80.0f;
+        p[Joint::HindShinLeft].x = p[Joint::HindShinRight].x = 165.0f;
+        p[Joint::HindLegLeft].z = -8.0f;
+        p[Joint::HindLegRight].z = 8.0f;
+        if (body.biped) {
+            p[Joint::FrontLegLeft].x = p[Joint::FrontLegRight].x = -20.0f;
+            p[Joint::FrontShinLeft].x = p[Joint::FrontShinRight].x = -10.0f;
+        } else {
+            // Forelegs fold under the chest: upper leg back, lower leg forward.
+            p[Joint::FrontLegLeft].x = p[Joint::FrontLegRight].x = 80.0f;
+            p[Joint::FrontShinLeft].x = p[Joint::FrontShinRight].x = -165.0f;
+            p[Joint::FrontLegLeft].z = -8.0f;
+            p[Joint::FrontLegRight].z = 8.0f;
+        }
         p[Joint::Spine].x = 1.5f * std::sin(phase);
         p[Joint::Neck].x = 18.0f;
         p[Joint::Head].x = -12.0f;
         p[Joint::Tail1].x = 8.0f;
         p[Joint::Tail2].x = 5.0f;
-        p.hips.y = -lie - 0.004f * body.hipHeight * (1.0f - std::cos(phase));
         return p;
     });
 }
 
 } // namespace
 
-std::vector<Clip> BuildClips(const SpeciesDesc& species, const JointPositions& joints) {
-    const auto hipsKey = std::find_if(species.sweep.begin(), species.sweep.end(),
-                                      [](const SweepKey& k) { return k.joint == Joint::Hips; });
-    const SweepKey hips = hipsKey == species.sweep.end() ? SweepKey{} : *hipsKey;
-    const Body body{species, joints[Index(Joint::Hips)].y, hips.halfWidth, hips.halfHeightBottom, species.gait.biped};
+std::vector<Clip> BuildClips(const SpeciesDesc& species, const JointPositions& joints, const MeshData& mesh) {
+    const Body body{species, joints, mesh, joints[Index(Joint::Hips)].y, species.gait.biped};
     const GaitDesc& gait = species.gait;
     return {
         Idle(body),

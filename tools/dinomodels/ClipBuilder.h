@@ -12,6 +12,8 @@
 
 namespace dino::models {
 
-std::vector<Clip> BuildClips(const SpeciesDesc& species, const JointPositions& joints);
+/// Every clip of the species. Each key is set down so that the lowest point of `body` (at either
+/// age) rests on the ground: feet stay planted, a lying animal lies on the ground, none sinks in.
+std::vector<Clip> BuildClips(const SpeciesDesc& species, const JointPositions& joints, const MeshData& body);
 
 } // namespace dino::models

@@ -12,14 +12,14 @@ DinosaurModel BuildModel(const SpeciesDesc& species) {
     model.id = species.id;
     model.displayName = species.displayName;
     model.jointPositions = PlaceJoints(species);
-    model.body = BuildBody(species, model.jointPositions);
+    model.body = BuildBody(species, model.jointPositions, &model.bodyParts);
     EyeSet eyes = BuildEyes(species, model.jointPositions);
     model.eyeLeft = std::move(eyes.left);
     model.eyeRight = std::move(eyes.right);
     model.eyeLeftPose = eyes.leftPose;
     model.eyeRightPose = eyes.rightPose;
     model.markers = std::move(eyes.markers);
-    model.clips = BuildClips(species, model.jointPositions);
+    model.clips = BuildClips(species, model.jointPositions, model.body);
     return model;
 }
 

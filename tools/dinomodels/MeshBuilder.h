@@ -40,16 +40,6 @@ struct Ring {
     RingColours colours;
 };
 
-/// Which part a vertex belongs to; decides how the young shape moves it.
-enum class PartKind : std::int32_t {
-    Body = 0,         // torso, neck, tail
-    BodyOrnament = 1, // plates, spikes and armour on the body
-    Head = 2,         // skull and jaw
-    HeadOrnament = 3, // horns, frill, crest
-    Leg = 4,          // a leg that stands on the ground
-    Arm = 5,          // a limb that hangs free
-};
-
 struct VertexRole {
     PartKind kind = PartKind::Body;
     glm::vec3 anchor{0.0f};  // ornaments: the point they grow from; arms: the shoulder

@@ -47,6 +47,16 @@ inline constexpr std::size_t Index(Joint joint) {
     return static_cast<std::size_t>(joint);
 }
 
+/// Which part a vertex belongs to; decides how the young shape moves it.
+enum class PartKind : std::int32_t {
+    Body = 0,         // torso, neck, tail
+    BodyOrnament = 1, // plates, spikes and armour on the body
+    Head = 2,         // skull and jaw
+    HeadOrnament = 3, // horns, frill, crest
+    Leg = 4,          // a leg that stands on the ground
+    Arm = 5,          // a limb that hangs free
+};
+
 struct MorphTarget {
     std::string name;
     std::vector<glm::vec3> positionDeltas;
@@ -101,6 +111,7 @@ struct DinosaurModel {
     NodePose eyeRightPose;
     std::vector<Marker> markers; // local to the head joint, young then old, left then right
     std::vector<Clip> clips;
+    std::vector<PartKind> bodyParts; // per body vertex; for checks, not written to the file
 };
 
 } // namespace dino::models

@@ -197,8 +197,8 @@ SpeciesDesc Triceratops() {
         Key(-0.50f, 1.25f, 0.30f, 0.30f, 0.35f),
         Key(0.00f, 1.30f, 0.50f, 0.45f, 0.55f, Joint::Hips),
         Key(0.80f, 1.30f, 0.55f, 0.50f, 0.60f, Joint::Spine),
-        Key(1.40f, 1.10f, 0.38f, 0.35f, 0.40f, Joint::Neck),
-        Round(1.62f, 1.00f, 0.28f),
+        Key(1.50f, 1.12f, 0.38f, 0.35f, 0.40f, Joint::Neck),
+        Round(1.82f, 1.02f, 0.28f),
     };
     s.head.upper = {Section(-0.20f, 0.05f, 0.28f, 0.25f, 0.18f), Section(0.20f, 0.00f, 0.28f, 0.22f, 0.18f),
                     Section(0.55f, -0.10f, 0.20f, 0.18f, 0.13f), Section(0.85f, -0.20f, 0.12f, 0.12f, 0.08f),
@@ -246,8 +246,8 @@ SpeciesDesc Triceratops() {
     frill.kind = OrnamentKind::Paddle;
     frill.onHead = true;
     frill.base = {0.0f, 0.16f, -0.12f};
-    frill.direction = {0.0f, 0.75f, -0.66f};
-    frill.length = 0.85f;
+    frill.direction = {0.0f, 0.86f, -0.51f};
+    frill.length = 0.74f;
     frill.baseRadii = {0.52f, 0.07f};
     frill.colour = Rgb(0.72f, 0.36f, 0.26f);
     s.ornaments.push_back(frill);
@@ -256,7 +256,12 @@ SpeciesDesc Triceratops() {
                                 {0.07f, 0.07f}, 0.12f, horn));
     s.ornaments.push_back(Spike(true, false, Joint::Head, {0.0f, -0.02f, 0.78f}, {0.0f, 0.85f, 0.5f}, 0.24f,
                                 {0.055f, 0.07f}, 0.0f, horn));
-    s.gait = {.biped = false, .walkPeriod = 1.1f, .runPeriod = 0.65f, .walkSwing = 20.0f, .runSwing = 30.0f};
+    s.gait = {.biped = false,
+              .headRaise = 0.3f,
+              .walkPeriod = 1.1f,
+              .runPeriod = 0.65f,
+              .walkSwing = 20.0f,
+              .runSwing = 30.0f};
     return s;
 }
 
@@ -338,7 +343,12 @@ SpeciesDesc Stegosaur() {
     s.ornaments.push_back(Spike(false, true, Joint::Tail3, {0.06f, 1.14f, -1.78f}, {0.7f, 0.5f, -0.2f}, 0.40f,
                                 {0.04f, 0.04f}, 0.0f, bone));
     s.stripes = {6, 1.5f, 6.0f};
-    s.gait = {.biped = false, .walkPeriod = 1.2f, .runPeriod = 0.7f, .walkSwing = 18.0f, .runSwing = 28.0f};
+    s.gait = {.biped = false,
+              .attack = AttackStyle::Tail,
+              .walkPeriod = 1.2f,
+              .runPeriod = 0.7f,
+              .walkSwing = 18.0f,
+              .runSwing = 28.0f};
     return s;
 }
 
@@ -410,7 +420,12 @@ SpeciesDesc Parasaur() {
     crest.colour = Rgb(0.80f, 0.26f, 0.20f);
     s.ornaments.push_back(crest);
     s.stripes = {6, 1.0f, 6.0f};
-    s.gait = {.biped = true, .walkPeriod = 0.95f, .runPeriod = 0.58f, .walkSwing = 22.0f, .runSwing = 34.0f};
+    s.gait = {.biped = true,
+              .headRaise = 0.3f,
+              .walkPeriod = 0.95f,
+              .runPeriod = 0.58f,
+              .walkSwing = 22.0f,
+              .runSwing = 34.0f};
     return s;
 }
 
@@ -572,7 +587,12 @@ SpeciesDesc Ankylosaur() {
     s.ornaments.push_back(club);
     s.ornaments.push_back(Spike(true, true, Joint::Head, {0.20f, 0.08f, -0.08f}, {0.7f, 0.3f, -0.6f}, 0.14f,
                                 {0.05f, 0.05f}, 0.0f, armour));
-    s.gait = {.biped = false, .walkPeriod = 1.0f, .runPeriod = 0.6f, .walkSwing = 18.0f, .runSwing = 28.0f};
+    s.gait = {.biped = false,
+              .attack = AttackStyle::Tail,
+              .walkPeriod = 1.0f,
+              .runPeriod = 0.6f,
+              .walkSwing = 18.0f,
+              .runSwing = 28.0f};
     return s;
 }
 

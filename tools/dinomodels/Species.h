@@ -127,8 +127,18 @@ struct Stripes {
     float to = 1.0f;
 };
 
+/// What the attack clip swings at the foe.
+enum class AttackStyle : std::int32_t {
+    Bite = 0, // a lunge of the head
+    Tail = 1, // a sideways swing of the tail (club or spikes)
+};
+
 struct GaitDesc {
     bool biped = true;
+    AttackStyle attack = AttackStyle::Bite;
+    // How far the head is thrown back (roar, bite wind-up, flinch, rearing in death): 1 fully, 0
+    // not at all. A crest or frill reaching back over the neck keeps it low.
+    float headRaise = 1.0f;
     float walkPeriod = 1.0f; // seconds per stride
     float runPeriod = 0.6f;
     float walkSwing = 24.0f; // leg swing, degrees each way

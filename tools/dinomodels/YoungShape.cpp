@@ -15,7 +15,9 @@ float YoungShape::Drop(float z) const {
     }
     const float frontDrop = front.socketY * (1.0f - kLegScale);
     const float t = std::clamp((z - hind.socketZ) / (front.socketZ - hind.socketZ), 0.0f, 1.0f);
-    return hindDrop + (frontDrop - hindDrop) * t;
+    const float neckSpan = std::max(headJoint_.z - front.socketZ, 1e-3f);
+    const float lift = kNeckLift * std::clamp((z - front.socketZ) / neckSpan, 0.0f, 1.0f);
+    return (hindDrop + (frontDrop - hindDrop) * t) * (1.0f - lift);
 }
 
 glm::vec3 YoungShape::Body(glm::vec3 p) const {
@@ -30,7 +32,12 @@ glm::vec3 YoungShape::Body(glm::vec3 p) const {
 
 glm::vec3 YoungShape::Head(glm::vec3 p) const {
     const glm::vec3 joint = headJoint_ - glm::vec3(0.0f, Drop(headJoint_.z), 0.0f);
-    return joint + (p - headJoint_) * kHeadScale;
+    glm::vec3 local = (p - headJoint_) * kHeadScale;
+    const float eyes = species_.head.eyeForward;
+    if (p.z - headJoint_.z > eyes) {
+        local.z = eyes * kHeadScale + (p.z - headJoint_.z - eyes) * kSnoutLengthScale;
+    }
+    return joint + local;
 }
 
 glm::vec3 YoungShape::HeadLocal(glm::vec3 local) const {
