@@ -1,46 +1,18 @@
-// The dinogrove executable as a player or CI starts it: the summary line, its determinism, and
-// the asset check on sound and on broken assets.
+// The dinogrove executable as a player or CI starts it: the summary line, its determinism, the
+// asset check on sound and on broken assets, and a windowed start where there is no display.
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
-#include <sys/wait.h>
 
+#include "GameBinarySupport.h"
 #include "GameTestSupport.h"
 
 namespace dino::test {
 namespace {
-
-struct Outcome {
-    int exitCode = -1;
-    std::string out;
-};
-
-// Runs the game with `arguments`; stderr goes to `errFile` so stdout holds only the summary.
-Outcome RunGame(const std::string& arguments, const std::filesystem::path& errFile) {
-    const std::string command = std::string(DINOGROVE_GAME_BINARY) + " " + arguments + " 2>" + errFile.string();
-    Outcome run;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) {
-        return run;
-    }
-    std::array<char, 4096> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-        run.out += buffer.data();
-    }
-    const int status = pclose(pipe);
-    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
-}
-
-std::string ReadFile(const std::filesystem::path& path) {
-    std::ifstream in(path);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
 
 class GameBinary : public ::testing::Test {
 protected:
@@ -50,7 +22,8 @@ protected:
 };
 
 TEST_F(GameBinary, AHeadlessRunPrintsItsSummaryLine) {
-    const Outcome run = RunGame("--headless --frames 100 --data-dir " + (scratch / "data").string(), scratch / "err");
+    const Outcome run =
+        RunGame("", "--headless --frames 100 --data-dir " + (scratch / "data").string(), scratch / "err");
     ASSERT_EQ(run.exitCode, 0) << ReadFile(scratch / "err");
     const auto summary = nlohmann::json::parse(run.out);
     for (const char* key : {"scene", "frames", "game_time", "ms_per_frame_mean", "ms_per_frame_max"}) {
@@ -67,8 +40,8 @@ TEST_F(GameBinary, TheSameSeedAndFrameTimeGiveTheSameRun) {
     std::array<nlohmann::json, 2> summaries;
     for (int i = 0; i < 2; ++i) {
         const std::string data = (scratch / ("data" + std::to_string(i))).string();
-        const Outcome run = RunGame("--headless --scene Game --bot --seconds 60 --dt 0.02 --seed 11 --data-dir " + data,
-                                    scratch / "err");
+        const Outcome run = RunGame(
+            "", "--headless --scene Game --bot --seconds 60 --dt 0.02 --seed 11 --data-dir " + data, scratch / "err");
         ASSERT_EQ(run.exitCode, 0) << ReadFile(scratch / "err");
         summaries[i] = nlohmann::json::parse(run.out);
         for (const char* key : {"score", "level", "kills", "food_eaten", "powerups_taken", "enemies_alive",
@@ -84,7 +57,7 @@ TEST_F(GameBinary, TheSameSeedAndFrameTimeGiveTheSameRun) {
 }
 
 TEST_F(GameBinary, TheAssetCheckPassesOnTheShippedAssetsAndNamesEachFault) {
-    const Outcome sound = RunGame("--check-assets --data-dir " + (scratch / "data").string(), scratch / "err");
+    const Outcome sound = RunGame("", "--check-assets --data-dir " + (scratch / "data").string(), scratch / "err");
     EXPECT_EQ(sound.exitCode, 0) << ReadFile(scratch / "err");
 
     const std::filesystem::path broken = scratch / "assets";
@@ -92,8 +65,9 @@ TEST_F(GameBinary, TheAssetCheckPassesOnTheShippedAssetsAndNamesEachFault) {
     std::ofstream(broken / "templates" / "food" / "Food.json")
         << R"({"name": "Food", "components": [{"type": "Fod"}]})";
     std::ofstream(broken / "templates" / "enemy" / "Enemy.json") << "{ not json";
-    const Outcome bad = RunGame(
-        "--check-assets --assets " + broken.string() + " --data-dir " + (scratch / "data").string(), scratch / "err");
+    const Outcome bad =
+        RunGame("", "--check-assets --assets " + broken.string() + " --data-dir " + (scratch / "data").string(),
+                scratch / "err");
     EXPECT_NE(bad.exitCode, 0);
     const std::string log = ReadFile(scratch / "err");
     EXPECT_NE(log.find("templates/food/Food.json: components[0].type: unknown component type \"Fod\""),
@@ -111,11 +85,25 @@ TEST_F(GameBinary, BadFlagsAndMissingScenesFailWithOneMessage) {
     for (const Case& c : std::vector<Case>{{"--frames -1", "--frames"},
                                            {"--scene Nowhere --headless", "no scene named \"Nowhere\""},
                                            {"--assets /nonexistent --headless", "project.json"}}) {
-        const Outcome run = RunGame(c.arguments + " --data-dir " + (scratch / "data").string(), scratch / "err");
+        const Outcome run = RunGame("", c.arguments + " --data-dir " + (scratch / "data").string(), scratch / "err");
         EXPECT_NE(run.exitCode, 0) << c.arguments;
         EXPECT_NE(ReadFile(scratch / "err").find(c.message), std::string::npos) << ReadFile(scratch / "err");
         EXPECT_TRUE(run.out.empty()) << run.out;
     }
+}
+
+TEST_F(GameBinary, WithoutADisplayAWindowedRunSaysSoAndExitsWithTwo) {
+    for (const std::string& flags :
+         {std::string("--frames 10"), std::string("--scene Game --bot --screenshot x.png")}) {
+        const Outcome run = RunGame("env -u DISPLAY -u WAYLAND_DISPLAY -u SDL_VIDEODRIVER",
+                                    flags + " --data-dir " + (scratch / "data").string(), scratch / "err");
+        EXPECT_EQ(run.exitCode, 2) << flags;
+        EXPECT_EQ(ReadFile(scratch / "err"), "no display: run with --headless, or set DISPLAY\n")
+            << "only the line reaches the console";
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+    EXPECT_NE(ReadFile(scratch / "data" / "log.txt").find("data dir: "), std::string::npos)
+        << "the log file still gets everything";
 }
 
 } // namespace

@@ -36,6 +36,25 @@ TEST(Options, ReadsEveryFlag) {
     EXPECT_TRUE(r.options.bot);
 }
 
+TEST(Options, ReadsTheWindowFlags) {
+    gEnvironment = {};
+    const ParseResult r = Parse({"--width", "800", "--height", "600", "--fullscreen", "--quality", "3", "--screenshot",
+                                 "shot.png", "--frames", "5"});
+    ASSERT_EQ(r.action, ParseResult::Action::Run) << r.output;
+    EXPECT_FALSE(r.options.headless) << "a window is the default";
+    EXPECT_EQ(r.options.width, 800);
+    EXPECT_EQ(r.options.height, 600);
+    EXPECT_TRUE(r.options.fullscreen);
+    EXPECT_EQ(r.options.quality, 3);
+    EXPECT_EQ(r.options.screenshot, "shot.png");
+
+    const ParseResult none = Parse({});
+    EXPECT_FALSE(none.options.width.has_value()) << "the remembered size applies";
+    EXPECT_FALSE(none.options.quality.has_value()) << "the project's default level applies";
+    EXPECT_FALSE(none.options.fullscreen);
+    EXPECT_TRUE(none.options.screenshot.empty());
+}
+
 TEST(Options, DataDirComesFromFlagThenEnvironmentThenXdg) {
     gEnvironment = {{"XDG_DATA_HOME", "/xdg"}, {"HOME", "/home/p"}};
     EXPECT_EQ(Parse({}).options.dataDir, "/xdg/dinogrove");
@@ -48,8 +67,20 @@ TEST(Options, DataDirComesFromFlagThenEnvironmentThenXdg) {
 
 TEST(Options, RefusesBadFlagsWithOneMessage) {
     gEnvironment = {};
-    for (const std::vector<std::string>& bad : std::vector<std::vector<std::string>>{
-             {"--frames", "-3"}, {"--frames", "many"}, {"--dt", "0"}, {"--dt", "5"}, {"--unknown"}, {"--seed"}}) {
+    for (const std::vector<std::string>& bad :
+         std::vector<std::vector<std::string>>{{"--frames", "-3"},
+                                               {"--frames", "many"},
+                                               {"--dt", "0"},
+                                               {"--dt", "5"},
+                                               {"--unknown"},
+                                               {"--seed"},
+                                               {"--width", "10"},
+                                               {"--height", "0"},
+                                               {"--width", "wide"},
+                                               {"--quality", "-1"},
+                                               {"--quality", "high"},
+                                               {"--screenshot"},
+                                               {"--headless", "--screenshot", "shot.png"}}) {
         const ParseResult r = Parse(bad);
         EXPECT_EQ(r.action, ParseResult::Action::Exit) << bad.front();
         EXPECT_NE(r.exitCode, 0);
