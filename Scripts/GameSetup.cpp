@@ -16,6 +16,7 @@
 #include "platform/Animator.h"
 #include "platform/Application.h"
 #include "platform/Audio.h"
+#include "platform/Camera.h"
 #include "platform/Keyboard.h"
 #include "platform/Model.h"
 #include "platform/Navigation.h"
@@ -40,6 +41,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     RegisterInputComponents(registry);
     RegisterCameraComponents(registry);
     RegisterParticleComponents(registry);
+    RegisterRenderComponents(registry);
     RegisterGameDataComponents(registry);
 
     registry.Add<GameController>();

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/DrawList.h"
 #include "platform/Tag.h"
 
 namespace dino {
@@ -28,6 +29,9 @@ struct ProjectSettings {
     std::vector<std::string> scenes;
     /// Names of the graphics quality levels in index order.
     std::vector<std::string> qualityLevels;
+    /// The render settings of each quality level, parallel to qualityLevels. A level given by
+    /// name only gets the defaults of its index (DefaultQualityLevelSettings).
+    std::vector<QualityLevelSettings> qualityLevelSettings;
     /// Index into qualityLevels used when nothing else was chosen.
     std::int32_t defaultQualityLevel = 0;
     /// Length of one physics step in seconds.
@@ -47,7 +51,14 @@ struct ProjectSettings {
     void Apply(Scene& scene) const;
 };
 
-/// Reads `assetsDir`/project.json into `out`. On any problem returns false, leaves `out` as it
+/// The render settings a quality level has when the project names it only: from index 0 (no
+/// shadow map, no multisampling, 0.75 render scale, 120 m, a quarter of the particles) up to 4
+/// (4096 texel shadows, 4 samples, 350 m, every particle); indices past 4 get level 4's.
+QualityLevelSettings DefaultQualityLevelSettings(std::size_t index);
+
+/// Reads `assetsDir`/project.json into `out`. Each quality level is a name or an object
+/// {"name", "shadowMapSize", "msaaSamples", "renderScale", "drawDistance", "particleDensity"}
+/// whose missing keys take the defaults of its index. On any problem returns false, leaves `out` as it
 /// was and appends one message per problem ("project.json: <JSON path>: <what is wrong>").
 bool LoadProjectSettings(const std::filesystem::path& assetsDir, ProjectSettings& out,
                          std::vector<std::string>& problems);

@@ -1,6 +1,8 @@
 #include "platform/ProjectSettings.h"
 
 #include <algorithm>
+#include <bit>
+#include <iterator>
 
 #include "platform/Scene.h"
 #include "platform/SceneLoader.h"
@@ -23,6 +25,14 @@ Layer ProjectSettings::LayerNamed(std::string_view name) const {
 
 bool ProjectSettings::HasScene(std::string_view name) const {
     return std::find(scenes.begin(), scenes.end(), name) != scenes.end();
+}
+
+QualityLevelSettings DefaultQualityLevelSettings(std::size_t index) {
+    static const QualityLevelSettings kDefaults[] = {
+        {0, 0, 0.75f, 120.0f, 0.25f},  {0, 0, 1.0f, 160.0f, 0.5f},    {1024, 2, 1.0f, 220.0f, 0.75f},
+        {2048, 4, 1.0f, 280.0f, 1.0f}, {4096, 4, 1.0f, 350.0f, 1.0f},
+    };
+    return kDefaults[std::min(index, std::size(kDefaults) - 1)];
 }
 
 void ProjectSettings::Apply(Scene& scene) const {
@@ -204,13 +214,7 @@ private:
 
     void ReadQuality(const Json& file, ProjectSettings& out) {
         if (const Json* levels = Required(file, "qualityLevels")) {
-            out.qualityLevels.clear();
-            for (const auto& [name, at] : Names(*levels, "qualityLevels")) {
-                out.qualityLevels.push_back(name);
-            }
-            if (levels->is_array() && levels->empty()) {
-                problems_.Add("qualityLevels", "there must be at least one quality level");
-            }
+            ReadQualityLevels(*levels, out);
         }
         if (const Json* index = Required(file, "defaultQualityLevel")) {
             const auto count = static_cast<std::int64_t>(out.qualityLevels.size());
@@ -221,6 +225,89 @@ private:
             }
             out.defaultQualityLevel = index->get<std::int32_t>();
         }
+    }
+
+    void ReadQualityLevels(const Json& levels, ProjectSettings& out) {
+        out.qualityLevels.clear();
+        out.qualityLevelSettings.clear();
+        if (!levels.is_array()) {
+            problems_.Add("qualityLevels",
+                          std::string("expected an array of names or level objects, got ") + KindName(levels));
+            return;
+        }
+        if (levels.empty()) {
+            problems_.Add("qualityLevels", "there must be at least one quality level");
+        }
+        for (std::size_t i = 0; i < levels.size(); ++i) {
+            const std::string at = IndexPath("qualityLevels", i);
+            QualityLevelSettings settings = DefaultQualityLevelSettings(i);
+            const Json* name = &levels[i];
+            if (levels[i].is_object()) {
+                const auto it = levels[i].find("name");
+                name = it != levels[i].end() ? &*it : nullptr;
+                ReadLevelSettings(levels[i], at, settings);
+            }
+            if (name == nullptr || !name->is_string() || name->get_ref<const std::string&>().empty()) {
+                problems_.Add(levels[i].is_object() ? ChildPath(at, "name") : at,
+                              std::string("expected a non-empty name, got ") +
+                                  (name == nullptr ? std::string("nothing") : std::string(KindName(*name))));
+                continue;
+            }
+            const std::string& text = name->get_ref<const std::string&>();
+            if (std::find(out.qualityLevels.begin(), out.qualityLevels.end(), text) != out.qualityLevels.end()) {
+                problems_.Add(at, Quoted(text) + " is listed twice");
+                continue;
+            }
+            out.qualityLevels.push_back(text);
+            out.qualityLevelSettings.push_back(settings);
+        }
+    }
+
+    /// One level object's render settings, each problem reported; missing keys keep `settings`.
+    void ReadLevelSettings(const Json& level, const std::string& path, QualityLevelSettings& settings) {
+        for (const auto& [key, value] : level.items()) {
+            const std::string at = ChildPath(path, key);
+            if (key == "name") {
+                continue;
+            }
+            if (key == "shadowMapSize") {
+                const bool valid = value.is_number_integer() &&
+                                   (value.get<std::int64_t>() == 0 ||
+                                    (value.get<std::int64_t>() >= 256 && value.get<std::int64_t>() <= 8192 &&
+                                     std::has_single_bit(value.get<std::uint64_t>())));
+                if (!valid) {
+                    problems_.Add(at, "expected 0 (no shadow map) or a power of two from 256 to 8192");
+                } else {
+                    settings.shadowMapSize = value.get<std::int32_t>();
+                }
+            } else if (key == "msaaSamples") {
+                const bool valid = value.is_number_integer() && value.get<std::int64_t>() >= 0 &&
+                                   value.get<std::int64_t>() <= 16 &&
+                                   (value.get<std::int64_t>() <= 1 || std::has_single_bit(value.get<std::uint64_t>()));
+                if (!valid) {
+                    problems_.Add(at, "expected 0, 1, 2, 4, 8 or 16 samples");
+                } else {
+                    settings.msaaSamples = value.get<std::int32_t>();
+                }
+            } else if (key == "renderScale") {
+                ReadNumber(value, at, 0.25, 2.0, "a fraction from 0.25 to 2", settings.renderScale);
+            } else if (key == "drawDistance") {
+                ReadNumber(value, at, 1.0, 100000.0, "metres from 1 to 100000", settings.drawDistance);
+            } else if (key == "particleDensity") {
+                ReadNumber(value, at, 0.0, 1.0, "a fraction from 0 to 1", settings.particleDensity);
+            } else {
+                problems_.Add(at, "unknown key");
+            }
+        }
+    }
+
+    void ReadNumber(const Json& value, const std::string& at, double low, double high, const char* expected,
+                    float& target) {
+        if (!value.is_number() || !(value.get<double>() >= low && value.get<double>() <= high)) {
+            problems_.Add(at, std::string("expected ") + expected);
+            return;
+        }
+        target = value.get<float>();
     }
 
     void ReadTime(const Json& file, ProjectSettings& out) {
