@@ -26,18 +26,29 @@ constexpr float kFullWeight = 100.0f;
 } // namespace
 
 void DinoControll::Describe(ComponentTypeBuilder<DinoControll>& type) {
+    // The rig: the animator on the same object drives every animation of the dinosaur.
     type.Name("DinoControll")
+        .RequiresOnObject<Animator>()
         .Field("DinoAge", &DinoControll::DinoAge)
+        .Range(0.0, 10.0)
         .Field("BabyScale", &DinoControll::BabyScale)
+        .Range(0.0, 100.0)
         .Field("dinoRenderer", &DinoControll::dinoRenderer)
         .Field("eyeLeft", &DinoControll::eyeLeft)
+        .Required()
         .Field("eyeRight", &DinoControll::eyeRight)
+        .Required()
         .Field("eyeShapeChangingSpeed", &DinoControll::eyeShapeChangingSpeed)
         .Field("dinoTransform", &DinoControll::dinoTransform)
+        .Required()
         .Field("youngDinoLeftEye", &DinoControll::youngDinoLeftEye)
+        .Required()
         .Field("youngDinoRightEye", &DinoControll::youngDinoRightEye)
+        .Required()
         .Field("oldDinoLeftEye", &DinoControll::oldDinoLeftEye)
-        .Field("oldDinoRightEye", &DinoControll::oldDinoRightEye);
+        .Required()
+        .Field("oldDinoRightEye", &DinoControll::oldDinoRightEye)
+        .Required();
 }
 
 void DinoControll::OnCreate() {

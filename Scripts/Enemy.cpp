@@ -55,11 +55,15 @@ std::int32_t WholeDamage(float value) {
 void Enemy::Describe(ComponentTypeBuilder<Enemy>& type) {
     type.Name("Enemy")
         .Field("healthBar", &Enemy::healthBar)
+        .Required()
         .Field("levelTextUI", &Enemy::levelTextUI)
+        .Required()
         .Field("groundLayer", &Enemy::groundLayer)
         .Field("playerLayer", &Enemy::playerLayer)
         .Field("walkPointRange", &Enemy::walkPointRange)
+        .Range(0.0, 1e4)
         .Field("sightRange", &Enemy::sightRange)
+        .Range(0.0, 1e4)
         .Field("IsPassive", &Enemy::IsPassive);
 }
 

@@ -29,6 +29,7 @@ std::int32_t RoundToInt(float value) {
 void FPSCounter::Describe(ComponentTypeBuilder<FPSCounter>& type) {
     type.Name("FPSCounter")
         .Field("Text", &FPSCounter::Text)
+        .Required()
         .Field("DeltaType", &FPSCounter::DeltaType, kDeltaTimeTypeNames);
 }
 

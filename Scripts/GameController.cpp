@@ -4,9 +4,13 @@
 #include <string>
 
 #include "Scripts/DinoControll.h"
+#include "Scripts/Food.h"
+#include "Scripts/GameData/DinoStats.h"
 #include "Scripts/GameData/StoredKeys.h"
 #include "Scripts/PlayerController.h"
+#include "Scripts/PowerUp.h"
 #include "Scripts/SpawnManager.h"
+#include "platform/Navigation.h"
 #include "platform/Preferences.h"
 #include "platform/Scene.h"
 #include "platform/Widgets.h"
@@ -18,29 +22,61 @@ GameController* GameController::instance = nullptr;
 void GameController::Describe(ComponentTypeBuilder<GameController>& type) {
     type.Name("GameController")
         .Field("foodTemplate", &GameController::foodTemplate)
+        .Required()
+        .TemplateHolds<Food>()
         .Field("foodLv2Template", &GameController::foodLv2Template)
+        .Required()
+        .TemplateHolds<Food>()
         .Field("foodLv3Template", &GameController::foodLv3Template)
+        .Required()
+        .TemplateHolds<Food>()
         .Field("scorePoints", &GameController::scorePoints)
+        .Required()
         .Field("levelPoints", &GameController::levelPoints)
+        .Required()
         .Field("xpBar", &GameController::xpBar)
+        .Required()
         .Field("playerParent", &GameController::playerParent)
+        .Required()
         .Field("deathPanel", &GameController::deathPanel)
+        .Required()
         .Field("deathScoreValue", &GameController::deathScoreValue)
+        .Required()
         .Field("deathHighScoreValue", &GameController::deathHighScoreValue)
+        .Required()
         .Field("deathLevelValue", &GameController::deathLevelValue)
+        .Required()
         .Field("leaderboardButton", &GameController::leaderboardButton)
         .Field("playerSpawnPositions", &GameController::playerSpawnPositions)
+        .Required()
         .Field("spawnManager", &GameController::spawnManager)
+        .Required()
         .Field("attackButtonLeft", &GameController::attackButtonLeft)
+        .Required()
         .Field("attackButtonRight", &GameController::attackButtonRight)
+        .Required()
         .Field("endRunPanel", &GameController::endRunPanel)
+        .Required()
         .Field("endRunOpenButton", &GameController::endRunOpenButton)
+        .Required()
         .Field("joystickHolderObject", &GameController::joystickHolderObject)
+        .Required()
         .Field("submitHighScorePanel", &GameController::submitHighScorePanel)
+        .Required()
         .Field("submitHighScorePanelScoreValue", &GameController::submitHighScorePanelScoreValue)
+        .Required()
         .Field("FPSCounter", &GameController::FPSCounter)
+        .Required()
         .Field("powerUps", &GameController::powerUps)
+        // Indexed by power-up type: one template per type, in the type's order.
+        .Count(kPowerUpTypeNames.size())
+        .Required()
+        .TemplateHolds<PowerUp>()
         .Field("dinosaurs", &GameController::dinosaurs)
+        // The player's choice and the spawner's draw index it; each entry is a whole dinosaur.
+        .NotEmpty()
+        .Required()
+        .TemplateHolds<DinoControll, DinoStats, NavigationAgent>()
         .Handler("ShowEndRunPanel", &GameController::ShowEndRunPanel)
         .Handler("CloseEndRunPanel", &GameController::CloseEndRunPanel)
         .Handler("EndRun", &GameController::EndRun)

@@ -2,19 +2,26 @@
 
 #include <cmath>
 
+#include "Scripts/Enemy.h"
 #include "Scripts/GameController.h"
 #include "platform/Physics.h"
 #include "platform/Scene.h"
+#include "platform/SceneLoader.h"
 
 namespace dino {
 
 void SpawnManager::Describe(ComponentTypeBuilder<SpawnManager>& type) {
     type.Name("SpawnManager")
         .Field("numberOfEnemiesToSpawn", &SpawnManager::numberOfEnemiesToSpawn)
+        .Range(0, 10000)
         .Field("groundLayer", &SpawnManager::groundLayer)
         .Field("minSpawnPos", &SpawnManager::minSpawnPos)
+        .Range(-kMaxScenePosition, kMaxScenePosition)
         .Field("maxSpawnPos", &SpawnManager::maxSpawnPos)
-        .Field("enemyTemplate", &SpawnManager::enemyTemplate);
+        .Range(-kMaxScenePosition, kMaxScenePosition)
+        .Field("enemyTemplate", &SpawnManager::enemyTemplate)
+        .Required()
+        .TemplateHolds<Enemy, BoxCollider>();
 }
 
 void SpawnManager::OnSetUp() {

@@ -7,6 +7,14 @@
 //       type.Name("Food").Field("foodPoints", &Food::foodPoints, kPointsActionNames);
 //   }
 //
+// A field may also declare what the game relies on beyond its kind, right after it: that a
+// reference names something, how many entries a list holds, the bounds of a number, and what a
+// referenced template must hold. A class may declare components it needs on its own object:
+//
+//   type.Field("dinosaurs", &GameController::dinosaurs).NotEmpty().Required().TemplateHolds<DinoControll>();
+//   type.Field("radius", &SphereCollider::radius).Range(0.0, 1e4);
+//   type.RequiresOnObject<Animator>();
+//
 // The scene-data loader checks files against these declarations, object templates use them to
 // copy components and remap references, and widget wiring calls the handlers. Describe runs once
 // per class, the first time the type is needed; after that the description is read-only.
@@ -59,6 +67,29 @@ using EnumTable = std::vector<EnumMember>;
 
 class EventBase;
 struct ComponentType;
+using ComponentTypeGetter = const ComponentType& (*)();
+
+/// What the game relies on in a field beyond its kind; the loader refuses a file that breaks one.
+struct FieldRules {
+    /// References: the field (each entry of a list) must name something.
+    bool required = false;
+    /// Lists: the fewest and most entries.
+    std::size_t minCount = 0;
+    std::size_t maxCount = static_cast<std::size_t>(-1);
+    /// Numbers (each component of a vector or colour): the inclusive bounds.
+    bool bounded = false;
+    double minValue = 0.0;
+    double maxValue = 0.0;
+    /// Template references: components the template must hold, on any of its objects.
+    std::vector<ComponentTypeGetter> templateComponents;
+    /// Template references: the tag its root object must carry (empty: any).
+    std::string templateTag;
+
+    bool any() const {
+        return required || minCount != 0 || maxCount != static_cast<std::size_t>(-1) || bounded ||
+               !templateComponents.empty() || !templateTag.empty();
+    }
+};
 
 /// One scene-data field. `address` gives the field inside a component of the described class;
 /// for lists it is the std::vector, and the element helpers below work on its elements.
@@ -82,6 +113,7 @@ struct FieldInfo {
     std::size_t (*listSize)(const void* list) = nullptr;
     void (*listResize)(void* list, std::size_t size) = nullptr;
     void* (*listElement)(void* list, std::size_t index) = nullptr;
+    FieldRules rules;
 };
 
 /// The argument kinds a widget handler can take.
@@ -121,6 +153,8 @@ struct ComponentType {
     std::unique_ptr<Component> (*clone)(const Component&) = nullptr;
     /// Called by the loader after the fields are set; a non-empty result refuses the file with it.
     std::string (*afterLoad)(Component&, const AssetContext&) = nullptr;
+    /// Components the behaviour expects on its own object (after the object's model is imported).
+    std::vector<ComponentTypeGetter> requiredOnObject;
 
     const FieldInfo* FindField(std::string_view fieldName) const;
     const HandlerInfo* FindHandler(std::string_view handlerName) const;

@@ -20,6 +20,10 @@ namespace dino {
 inline constexpr std::size_t kMaxSceneFileBytes = 16u * 1024u * 1024u;
 /// Deeper nesting of JSON arrays and objects is refused before it is parsed.
 inline constexpr int kMaxSceneFileDepth = 64;
+/// Farthest a scene file may place an object from its parent, in metres, on any axis.
+inline constexpr float kMaxScenePosition = 1e5f;
+/// Largest scale factor (in magnitude) a scene file may give an object on any axis.
+inline constexpr float kMaxSceneScale = 1e4f;
 /// Longest chain of templates referencing templates.
 inline constexpr int kMaxTemplateChain = 32;
 

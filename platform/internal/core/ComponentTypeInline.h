@@ -1,6 +1,7 @@
 #pragma once
 // Template half of ComponentType.h: the builder each class's Describe uses.
 
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -144,6 +145,45 @@ public:
         return AddField<F>(std::move(name), member, &members);
     }
 
+    /// The last field is a reference that must name something (for a list: every entry must).
+    ComponentTypeBuilder& Required() {
+        LastField().rules.required = true;
+        return *this;
+    }
+    /// The last field is a list of at least `fewest` and at most `most` entries.
+    ComponentTypeBuilder& Count(std::size_t fewest, std::size_t most = static_cast<std::size_t>(-1)) {
+        FieldRules& rules = LastField().rules;
+        rules.minCount = fewest;
+        rules.maxCount = most;
+        return *this;
+    }
+    ComponentTypeBuilder& NotEmpty() { return Count(1); }
+    /// The last field is a number (or vector of them) whose every value lies in [lowest, highest].
+    ComponentTypeBuilder& Range(double lowest, double highest) {
+        FieldRules& rules = LastField().rules;
+        rules.bounded = true;
+        rules.minValue = lowest;
+        rules.maxValue = highest;
+        return *this;
+    }
+    /// The last field is a template reference; the template must hold each of Cs somewhere.
+    template <class... Cs>
+    ComponentTypeBuilder& TemplateHolds() {
+        (LastField().rules.templateComponents.push_back(&TypeOf<Cs>), ...);
+        return *this;
+    }
+    /// The last field is a template reference whose root must carry `tag`.
+    ComponentTypeBuilder& TemplateTagged(std::string tag) {
+        LastField().rules.templateTag = std::move(tag);
+        return *this;
+    }
+    /// The behaviour needs each of Cs on its own object.
+    template <class... Cs>
+    ComponentTypeBuilder& RequiresOnObject() {
+        (type_.requiredOnObject.push_back(&TypeOf<Cs>), ...);
+        return *this;
+    }
+
     /// Runs `hook` on each loaded component after its fields are set (see AssetContext).
     ComponentTypeBuilder& AfterLoad(std::string (*hook)(Component&, const AssetContext&)) {
         type_.afterLoad = hook;
@@ -171,6 +211,14 @@ public:
     }
 
 private:
+    FieldInfo& LastField() {
+        // A rule before any field is a mistake in the class's Describe, caught on its first run.
+        if (type_.fields.empty()) {
+            std::abort();
+        }
+        return type_.fields.back();
+    }
+
     template <class F>
     ComponentTypeBuilder& AddField(std::string name, F T::*member, const EnumTable* members) {
         FieldInfo info;

@@ -18,6 +18,10 @@
 namespace dino {
 namespace {
 
+// Largest obstacle dimension (metres): a tree or rock is a few metres; beyond this the capsule
+// the level tool makes from it swallows the map.
+constexpr double kMaxObstacleSize = 1000.0;
+
 std::atomic<bool> readBakedFiles{true};
 
 const EnumTable kObstacleShapes = {
@@ -57,12 +61,20 @@ struct NavigationBuilderAccess {
 
 void NavigationSurfaceBuilder::Describe(ComponentTypeBuilder<NavigationSurfaceBuilder>& type) {
     type.Name("NavigationSurfaceBuilder")
+        // The bake's voxel grid is sized from these: a cell of nothing, or an agent of a kilometre,
+        // would make it endless or empty.
         .Field("agentRadius", &NavigationSurfaceBuilder::agentRadius)
+        .Range(0.0, 100.0)
         .Field("agentHeight", &NavigationSurfaceBuilder::agentHeight)
+        .Range(0.01, 100.0)
         .Field("agentMaxClimb", &NavigationSurfaceBuilder::agentMaxClimb)
+        .Range(0.0, 100.0)
         .Field("agentMaxSlope", &NavigationSurfaceBuilder::agentMaxSlope)
+        .Range(0.0, 90.0)
         .Field("cellSize", &NavigationSurfaceBuilder::cellSize)
+        .Range(0.01, 10.0)
         .Field("cellHeight", &NavigationSurfaceBuilder::cellHeight)
+        .Range(0.01, 10.0)
         .Field("navMeshFile", &NavigationSurfaceBuilder::navMeshFile)
         .AfterLoad(&NavigationBuilderAccess::LoadFile);
 }
@@ -163,11 +175,17 @@ bool NavigationSurfaceBuilder::Fail(std::string error) {
 void NavigationAgent::Describe(ComponentTypeBuilder<NavigationAgent>& type) {
     type.Name("NavigationAgent")
         .Field("speed", &NavigationAgent::speed)
+        .Range(0.0, 1000.0)
         .Field("angularSpeed", &NavigationAgent::angularSpeed)
+        .Range(0.0, 1e5)
         .Field("acceleration", &NavigationAgent::acceleration)
+        .Range(0.0, 1e4)
         .Field("stoppingDistance", &NavigationAgent::stoppingDistance)
+        .Range(0.0, 1000.0)
         .Field("radius", &NavigationAgent::radius)
+        .Range(0.0, 100.0)
         .Field("height", &NavigationAgent::height)
+        .Range(0.0, 100.0)
         .Field("autoBraking", &NavigationAgent::autoBraking)
         .Field("updateRotation", &NavigationAgent::updateRotation);
 }
@@ -253,10 +271,15 @@ void NavigationAgent::OnActivationChanged(bool activeAndEnabled) {
 void NavigationObstacle::Describe(ComponentTypeBuilder<NavigationObstacle>& type) {
     type.Name("NavigationObstacle")
         .Field("shape", &NavigationObstacle::shape, kObstacleShapes)
+        // Obstacles become collision capsules and cut the navigation mesh (see the level tool).
         .Field("radius", &NavigationObstacle::radius)
+        .Range(0.0, kMaxObstacleSize)
         .Field("height", &NavigationObstacle::height)
+        .Range(0.0, kMaxObstacleSize)
         .Field("size", &NavigationObstacle::size)
-        .Field("center", &NavigationObstacle::center);
+        .Range(0.0, kMaxObstacleSize)
+        .Field("center", &NavigationObstacle::center)
+        .Range(-kMaxObstacleSize, kMaxObstacleSize);
 }
 
 // --- NavigationService ---------------------------------------------------------------------------

@@ -139,10 +139,14 @@ void Collider::OnActivationChanged(bool activeAndEnabled) {
 
 // --- Shapes --------------------------------------------------------------------------------------
 
+// Largest size (metres, before the object's scale) a scene file may give a collider: far above any
+// object of the game, far below where the collision library's bounds lose precision.
+constexpr double kMaxColliderSize = 1e4;
+
 void BoxCollider::Describe(ComponentTypeBuilder<BoxCollider>& type) {
     type.Name("BoxCollider");
     DescribeCommon(type);
-    type.Field("size", &BoxCollider::size_).AfterLoad(&CheckBox);
+    type.Field("size", &BoxCollider::size_).Range(0.0, kMaxColliderSize).AfterLoad(&CheckBox);
 }
 
 Bounds BoxCollider::bounds() const {
@@ -161,7 +165,7 @@ void BoxCollider::SetSize(const Vector3& size) {
 void SphereCollider::Describe(ComponentTypeBuilder<SphereCollider>& type) {
     type.Name("SphereCollider");
     DescribeCommon(type);
-    type.Field("radius", &SphereCollider::radius_).AfterLoad(&CheckSphere);
+    type.Field("radius", &SphereCollider::radius_).Range(0.0, kMaxColliderSize).AfterLoad(&CheckSphere);
 }
 
 Bounds SphereCollider::bounds() const {
@@ -181,8 +185,11 @@ void CapsuleCollider::Describe(ComponentTypeBuilder<CapsuleCollider>& type) {
     type.Name("CapsuleCollider");
     DescribeCommon(type);
     type.Field("radius", &CapsuleCollider::radius_)
+        .Range(0.0, kMaxColliderSize)
         .Field("height", &CapsuleCollider::height_)
+        .Range(0.0, kMaxColliderSize)
         .Field("direction", &CapsuleCollider::direction_)
+        .Range(0, 2)
         .AfterLoad(&CheckCapsule);
 }
 

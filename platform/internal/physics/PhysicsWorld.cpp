@@ -273,6 +273,9 @@ void PhysicsWorldImpl::Refresh(std::uint32_t index) {
     bool usable = shape.finite;
     if (!usable) {
         Warn(slot, "its size or its object's placement is not a finite number; it collides with nothing until fixed");
+    } else if (!shape.withinBounds) {
+        usable = false;
+        Warn(slot, "its size or position lies beyond 1e6 m; it collides with nothing until fixed");
     } else if (shape.kind == ShapeKind::Terrain) {
         usable = RefreshTerrain(slot);
     } else if (!slot.bulletShape || slot.shapeDirty || !shape.SameDimensions(slot.shape)) {

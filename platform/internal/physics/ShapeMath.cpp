@@ -163,6 +163,10 @@ WorldShape ComputeWorldShape(const Collider& collider) {
     } else {
         FillCapsule(static_cast<const CapsuleCollider&>(collider), scale, shape);
     }
+    const auto within = [](float v) { return std::fabs(v) <= kMaxWorldExtent; };
+    const auto withinAll = [&](const Vector3& v) { return within(v.x) && within(v.y) && within(v.z); };
+    shape.withinBounds =
+        withinAll(shape.centre) && withinAll(shape.halfExtents) && within(shape.radius + shape.halfStraight);
     return shape;
 }
 

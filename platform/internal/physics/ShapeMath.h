@@ -28,6 +28,9 @@ struct WorldShape {
     Vector3 capA;              // capsule: the two cap centres in the world
     Vector3 capB;
     bool finite = true; // false when a setting or the object's placement is not a number
+    /// False when a dimension or the centre lies beyond kMaxWorldExtent: the collision library's
+    /// bounds and the collision tree lose all precision there and break.
+    bool withinBounds = true;
 
     /// Whether the dimensions (not the placement) equal another's, so a built shape can stay.
     bool SameDimensions(const WorldShape& other) const;
@@ -78,6 +81,9 @@ private:
 
 /// Which of the four shapes a collider is.
 ShapeKind KindOf(const Collider& collider);
+/// Farthest centre coordinate and largest half-size (metres) a collider may have to take part.
+inline constexpr float kMaxWorldExtent = 1e6f;
+
 /// The shape of `collider` where its object stands now. A terrain collider's grid is not built
 /// here: `kind` is Terrain and `centre` its corner.
 WorldShape ComputeWorldShape(const Collider& collider);

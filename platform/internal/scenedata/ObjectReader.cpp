@@ -1,6 +1,9 @@
 #include "platform/internal/scenedata/ObjectReader.h"
 
 #include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
 
 #include "platform/SceneLoader.h"
 
@@ -55,6 +58,7 @@ void ObjectReader::ReadScene(const Json& file, ObjectTemplate& content) {
     for (const PendingComponent& pending : pending_) {
         const std::size_t before = problems_.count();
         ReadFields(pending);
+        CheckRules(pending);
         fieldProblems_.push_back(problems_.count() - before);
     }
     RunAfterLoadHooks();
@@ -69,6 +73,7 @@ void ObjectReader::ReadTemplate(const Json& file, ObjectTemplate& target) {
     for (const PendingComponent& pending : pending_) {
         const std::size_t before = problems_.count();
         ReadFields(pending);
+        CheckRules(pending);
         fieldProblems_.push_back(problems_.count() - before);
     }
     RunAfterLoadHooks();
@@ -169,16 +174,30 @@ void ObjectReader::ReadTransform(const Json& json, const std::string& path, Tran
     }
     CheckKeys(json, path, {"position", "rotation", "scale"});
     float v[3];
-    if (const auto it = json.find("position");
-        it != json.end() && ReadFloats(*it, ChildPath(path, "position"), v, 3, "[x, y, z]")) {
+    // Placement reaches collision, navigation and rendering; past these bounds their numbers lose
+    // all precision (and the collision library its footing).
+    const auto within = [&](const char* key, float limit) {
+        for (std::size_t i = 0; i < 3; ++i) {
+            if (!(std::fabs(v[i]) <= limit)) {
+                problems_.Add(IndexPath(ChildPath(path, key), i),
+                              fmt::format("{:g} is outside {:g}..{:g}", v[i], -limit, limit));
+                return false;
+            }
+        }
+        return true;
+    };
+    if (const auto it = json.find("position"); it != json.end() &&
+                                               ReadFloats(*it, ChildPath(path, "position"), v, 3, "[x, y, z]") &&
+                                               within("position", kMaxScenePosition)) {
         transform.SetLocalPosition({v[0], v[1], v[2]});
     }
     if (const auto it = json.find("rotation");
         it != json.end() && ReadFloats(*it, ChildPath(path, "rotation"), v, 3, "[x, y, z] in degrees")) {
         transform.SetLocalEulerAngles({v[0], v[1], v[2]});
     }
-    if (const auto it = json.find("scale");
-        it != json.end() && ReadFloats(*it, ChildPath(path, "scale"), v, 3, "[x, y, z]")) {
+    if (const auto it = json.find("scale"); it != json.end() &&
+                                            ReadFloats(*it, ChildPath(path, "scale"), v, 3, "[x, y, z]") &&
+                                            within("scale", kMaxSceneScale)) {
         transform.SetLocalScale({v[0], v[1], v[2]});
     }
 }

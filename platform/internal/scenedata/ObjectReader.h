@@ -83,6 +83,10 @@ private:
     bool ReadListener(EventBase& event, const Json& json, const std::string& path, EventBase::Wired& out);
     bool ReadListenerArgument(const EventBase& event, const Json& json, const std::string& path, EventBase::Wired& out);
 
+    // Declared rules, once the fields are read (ObjectReader_rules.cpp).
+    void CheckRules(const PendingComponent& pending);
+    void CheckElement(const FieldInfo& field, void* slot, const std::string& path);
+
     // Pass 3.
     void RunAfterLoadHooks();
 

@@ -106,10 +106,13 @@ float Sanitised(float fraction) {
 
 void Terrain::Describe(ComponentTypeBuilder<Terrain>& type) {
     type.Name("Terrain")
+        // Heights scale by size.y and the grid spreads over x and z; collision needs a real extent.
         .Field("size", &Terrain::size)
+        .Range(0.01, 1e5)
         .Field("heightsFile", &Terrain::heightsFile)
         .Field("treesFile", &Terrain::treesFile)
         .Field("treePrototypes", &Terrain::prototypeTemplates)
+        .Required()
         .Field("preserveTreePrototypeLayers", &Terrain::preserveTreePrototypeLayers)
         .AfterLoad(&LoadTerrainFiles);
 }
