@@ -279,7 +279,11 @@ void GlBackend::DrainErrors(const char* where) {
             lost_ = true;
             return;
         }
-        Log::Error(std::string("renderer: GL reported ") + ErrorName(error) + " during the " + where);
+        if (std::find(reportedErrors_.begin(), reportedErrors_.end(), error) == reportedErrors_.end()) {
+            reportedErrors_.push_back(error);
+            Log::Error(std::string("renderer: GL reported ") + ErrorName(error) + " during the " + where +
+                       " (logged once)");
+        }
     }
 }
 

@@ -81,6 +81,7 @@ private:
     bool lost_ = false;
     bool haveFrame_ = false;
     bool warnedJoints_ = false;
+    std::vector<GLenum> reportedErrors_; // each kind of GL error is logged once
     std::int32_t lastWidth_ = 0, lastHeight_ = 0;
 };
 

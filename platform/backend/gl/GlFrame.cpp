@@ -26,6 +26,13 @@ void FillSkyBasis(const DrawView& view, FrameBlock& block) {
     block.cameraForward = Vec4(Vector3{v[2], v[6], v[10]});
 }
 
+// The width of one shadow-map texel in the world: light clip x spans 2 over 1 / |row 0| metres.
+float ShadowTexelMetres(const Matrix4x4& lightViewProjection, float texel) {
+    const auto& m = lightViewProjection.m;
+    const float row = Vector3{m[0], m[4], m[8]}.Length();
+    return row > 1e-6f ? 2.0f * texel / row : 0.0f;
+}
+
 } // namespace
 
 Color ToLinear(Color c) {
@@ -53,7 +60,7 @@ FrameBlock MakeFrameBlock(const DrawList& list, int shadowMapSize) {
     block.skyHorizon = Rgb(env.skyHorizon);
     FillSkyBasis(list.view, block);
     const float texel = shadowMapSize > 0 ? 1.0f / static_cast<float>(shadowMapSize) : 0.0f;
-    block.shadowTexel = {texel, texel, 0.0f, 0.0f};
+    block.shadowTexel = {texel, texel, 1.5f * ShadowTexelMetres(list.light.shadowViewProjection, texel), 0.0f};
     return block;
 }
 

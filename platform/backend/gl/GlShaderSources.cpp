@@ -28,7 +28,7 @@ constexpr const char* kFrameBlock = R"(layout(std140) uniform Frame {
     vec4 uCameraRight;    // for the sky: scaled by the view's half extent at distance 1
     vec4 uCameraUp;
     vec4 uCameraForward;
-    vec4 uShadowTexel;    // xy: one shadow-map texel in uv
+    vec4 uShadowTexel;    // xy: one shadow-map texel in uv; z: receiver offset along the normal, metres
 };
 )";
 
@@ -92,7 +92,9 @@ void main() {
     vNormal = normal;
     vec4 tint = Tint();
     vColor = vec4(ToLinear(aColor.rgb * tint.rgb), aColor.a * tint.a);
-    vLight = uLightViewProjection * vec4(vWorld, 1.0);
+    // Looking the shadow up a little off the surface keeps curved low-poly faces free of acne.
+    vec3 offset = normal * (inversesqrt(max(dot(normal, normal), 1e-8)) * uShadowTexel.z);
+    vLight = uLightViewProjection * vec4(vWorld + offset, 1.0);
     gl_Position = uViewProjection * vec4(vWorld, 1.0);
 }
 )";
