@@ -72,6 +72,23 @@ bool InStripe(const Stripes& stripes, float p) {
     return u - std::floor(u) < 0.45f;
 }
 
+// Spots sit on the upper half of every other ring, shifted from ring to ring so they scatter
+// instead of lining up; a spot is one vertex, softened by the colour blend around it.
+std::uint32_t SpotMask(const Spots& spots, float p, int ring) {
+    if (spots.perRing <= 0 || p < spots.from || p > spots.to || ring % 2 != 0) {
+        return 0;
+    }
+    // The upper half of a ring of kBodySegments vertices, top first, without the ridge itself.
+    constexpr int kUpper[] = {1, 2, 3, kBodySegments - 3, kBodySegments - 2, kBodySegments - 1};
+    std::uint32_t mask = 0;
+    for (int i = 0; i < 6; ++i) {
+        if ((ring / 2 * 5 + i) % 6 < spots.perRing) {
+            mask |= 1u << kUpper[i];
+        }
+    }
+    return mask;
+}
+
 Cap Tip(glm::vec3 point) {
     Cap cap;
     cap.tip = point;
@@ -98,6 +115,8 @@ void AddTorso(MeshBuilder& builder, const SpeciesDesc& species, const Sweep& swe
         ring.influence = SweepInfluence(joints, p);
         const bool stripe = InStripe(species.stripes, p);
         ring.colours = {stripe ? c.stripe : c.back, stripe ? glm::mix(c.skin, c.stripe, 0.6f) : c.skin, c.belly};
+        ring.colours.spot = c.stripe;
+        ring.colours.spotMask = SpotMask(species.spots, p, i);
         rings.push_back(ring);
     }
     const SweepSample tip = sweep.At(0.0f);

@@ -70,7 +70,8 @@ void MeshBuilder::AddLoft(const std::vector<Ring>& rings, int segments, glm::vec
             const float c = std::cos(angle);
             const float halfHeight = c >= 0.0f ? ring.halfHeightTop : ring.halfHeightBottom;
             const glm::vec3 p = ring.centre + u * (c * halfHeight) + s * (std::sin(angle) * ring.halfWidth);
-            AddVertex(p, RingColour(ring.colours, c), ring.influence, role);
+            const bool spot = k < 32 && ((ring.colours.spotMask >> k) & 1u) != 0;
+            AddVertex(p, spot ? ring.colours.spot : RingColour(ring.colours, c), ring.influence, role);
         }
     }
     // Quads between neighbouring rings, wound so that cross(b - a, c - a) points outward.

@@ -27,6 +27,8 @@ struct RingColours {
     glm::vec3 back{1.0f};
     glm::vec3 side{1.0f};
     glm::vec3 belly{1.0f};
+    glm::vec3 spot{1.0f};
+    std::uint32_t spotMask = 0; // bit k set: the ring's k-th vertex (0 on top) has the spot colour
 };
 RingColours Uniform(glm::vec3 colour);
 

@@ -39,11 +39,11 @@ SpeciesDesc Raptor() {
     SpeciesDesc s;
     s.id = "raptor";
     s.displayName = "Raptor";
-    s.colours.skin = Rgb(0.46f, 0.60f, 0.30f);
-    s.colours.back = Rgb(0.26f, 0.38f, 0.20f);
-    s.colours.belly = Rgb(0.86f, 0.82f, 0.62f);
-    s.colours.stripe = Rgb(0.16f, 0.24f, 0.14f);
-    s.colours.iris = Rgb(0.95f, 0.75f, 0.10f);
+    s.colours.skin = Rgb(0.52f, 0.84f, 0.24f);
+    s.colours.back = Rgb(0.10f, 0.60f, 0.54f);
+    s.colours.belly = Rgb(0.97f, 0.94f, 0.70f);
+    s.colours.stripe = Rgb(0.05f, 0.42f, 0.40f);
+    s.colours.iris = Rgb(1.00f, 0.80f, 0.10f);
     s.sweep = {
         Round(-1.60f, 0.96f, 0.02f),
         Round(-1.20f, 0.95f, 0.05f),
@@ -61,7 +61,7 @@ SpeciesDesc Raptor() {
                   Section(0.28f, -0.01f, 0.024f, 0.012f, 0.014f)};
     s.head.eyeForward = 0.04f;
     s.head.eyeAngle = 50.0f;
-    s.head.eyeRadius = 0.028f;
+    s.head.eyeRadius = 0.034f;
     s.head.eyeYaw = 50.0f;
     s.head.teeth = true;
     s.hindLegs = {.socketX = 0.11f,
@@ -109,76 +109,78 @@ SpeciesDesc Raptor() {
                       .radiusAcross = 0.012f,
                       .radiusAlong = 0.025f,
                       .lean = 0.6f,
-                      .colour = Rgb(0.75f, 0.30f, 0.18f)});
+                      .colour = Rgb(1.00f, 0.45f, 0.18f)});
     s.stripes = {7, 1.0f, 5.5f};
     s.gait = {.biped = true, .walkPeriod = 0.7f, .runPeriod = 0.42f, .walkSwing = 26.0f, .runSwing = 40.0f};
     return s;
 }
 
+// The biggest theropod: tall, with a massive neck and a deep, broad, boxy skull whose short snout
+// keeps most of the skull's width to the front.
 SpeciesDesc Tyrannosaur() {
     SpeciesDesc s;
     s.id = "tyrannosaur";
     s.displayName = "Tyrannosaur";
-    s.colours.skin = Rgb(0.52f, 0.36f, 0.25f);
-    s.colours.back = Rgb(0.36f, 0.22f, 0.16f);
-    s.colours.belly = Rgb(0.86f, 0.76f, 0.58f);
-    s.colours.stripe = Rgb(0.26f, 0.15f, 0.11f);
-    s.colours.iris = Rgb(0.90f, 0.45f, 0.10f);
+    s.colours.skin = Rgb(0.74f, 0.27f, 0.16f);
+    s.colours.back = Rgb(0.50f, 0.16f, 0.10f);
+    s.colours.belly = Rgb(1.00f, 0.70f, 0.36f);
+    s.colours.stripe = Rgb(0.96f, 0.52f, 0.16f);
+    s.colours.iris = Rgb(1.00f, 0.82f, 0.18f);
     s.sweep = {
-        Round(-2.60f, 1.30f, 0.03f),
-        Round(-1.95f, 1.42f, 0.12f),
-        Round(-1.30f, 1.52f, 0.20f),
-        Key(-0.65f, 1.58f, 0.30f, 0.30f, 0.32f),
-        Key(0.00f, 1.60f, 0.40f, 0.38f, 0.45f, Joint::Hips),
-        Key(0.60f, 1.70f, 0.42f, 0.40f, 0.55f, Joint::Spine),
-        Round(1.05f, 1.95f, 0.30f, Joint::Neck),
-        Round(1.22f, 2.12f, 0.24f),
+        Round(-3.20f, 1.78f, 0.04f),
+        Round(-2.45f, 1.94f, 0.17f),
+        Round(-1.65f, 2.06f, 0.30f),
+        Key(-0.82f, 2.12f, 0.42f, 0.42f, 0.44f),
+        Key(0.00f, 2.14f, 0.54f, 0.50f, 0.60f, Joint::Hips),
+        Key(0.75f, 2.24f, 0.56f, 0.52f, 0.72f, Joint::Spine),
+        Key(1.30f, 2.52f, 0.44f, 0.42f, 0.48f, Joint::Neck),
+        Key(1.55f, 2.76f, 0.38f, 0.38f, 0.40f),
     };
-    s.head.upper = {Section(-0.15f, 0.05f, 0.22f, 0.22f, 0.12f), Section(0.15f, 0.05f, 0.25f, 0.22f, 0.12f),
-                    Section(0.50f, -0.02f, 0.20f, 0.16f, 0.09f), Section(0.80f, -0.06f, 0.15f, 0.12f, 0.07f),
-                    Section(0.95f, -0.08f, 0.11f, 0.09f, 0.05f)};
-    s.head.jawPivot = {-0.12f, -0.05f};
-    s.head.jaw = {Section(0.0f, 0.0f, 0.20f, 0.06f, 0.12f), Section(0.40f, -0.03f, 0.17f, 0.05f, 0.10f),
-                  Section(0.85f, -0.02f, 0.10f, 0.04f, 0.05f)};
-    s.head.eyeForward = 0.12f;
-    s.head.eyeAngle = 45.0f;
-    s.head.eyeRadius = 0.06f;
-    s.head.eyeYaw = 40.0f;
+    s.head.upper = {Section(-0.24f, 0.12f, 0.38f, 0.34f, 0.22f), Section(0.08f, 0.12f, 0.42f, 0.36f, 0.22f),
+                    Section(0.40f, 0.04f, 0.37f, 0.31f, 0.18f), Section(0.66f, -0.02f, 0.31f, 0.26f, 0.15f),
+                    Section(0.82f, -0.04f, 0.27f, 0.20f, 0.12f)};
+    s.head.jawPivot = {-0.16f, -0.04f};
+    s.head.jaw = {Section(0.0f, 0.0f, 0.36f, 0.08f, 0.20f), Section(0.42f, -0.04f, 0.32f, 0.07f, 0.17f),
+                  Section(0.80f, -0.02f, 0.24f, 0.05f, 0.10f)};
+    s.head.eyeForward = 0.10f;
+    s.head.eyeAngle = 42.0f;
+    s.head.eyeRadius = 0.15f;
+    s.head.eyeYaw = 38.0f;
     s.head.teeth = true;
-    s.hindLegs = {.socketX = 0.32f,
-                  .socketY = 1.45f,
+    s.hindLegs = {.socketX = 0.42f,
+                  .socketY = 1.96f,
                   .socketZ = 0.0f,
-                  .kneeY = 0.95f,
-                  .kneeZ = 0.25f,
-                  .ankleX = 0.30f,
-                  .ankleY = 0.18f,
-                  .ankleZ = -0.18f,
-                  .radiusTop = 0.26f,
-                  .radiusKnee = 0.14f,
-                  .radiusAnkle = 0.10f,
-                  .footLength = 0.45f,
-                  .footHalfWidth = 0.12f,
-                  .footHeight = 0.10f,
+                  .kneeY = 1.26f,
+                  .kneeZ = 0.32f,
+                  .ankleX = 0.40f,
+                  .ankleY = 0.24f,
+                  .ankleZ = -0.24f,
+                  .radiusTop = 0.38f,
+                  .radiusKnee = 0.20f,
+                  .radiusAnkle = 0.14f,
+                  .footLength = 0.58f,
+                  .footHalfWidth = 0.17f,
+                  .footHeight = 0.13f,
                   .claws = 3,
                   .grounded = true};
-    s.frontLegs = {.socketX = 0.30f,
-                   .socketY = 1.50f,
-                   .socketZ = 0.75f,
-                   .kneeY = 1.35f,
-                   .kneeZ = 0.80f,
-                   .ankleX = 0.32f,
-                   .ankleY = 1.30f,
-                   .ankleZ = 0.92f,
-                   .radiusTop = 0.06f,
-                   .radiusKnee = 0.045f,
-                   .radiusAnkle = 0.035f,
-                   .footLength = 0.08f,
-                   .footHalfWidth = 0.03f,
-                   .footHeight = 0.025f,
+    s.frontLegs = {.socketX = 0.40f,
+                   .socketY = 2.00f,
+                   .socketZ = 0.95f,
+                   .kneeY = 1.82f,
+                   .kneeZ = 1.02f,
+                   .ankleX = 0.42f,
+                   .ankleY = 1.74f,
+                   .ankleZ = 1.16f,
+                   .radiusTop = 0.08f,
+                   .radiusKnee = 0.06f,
+                   .radiusAnkle = 0.045f,
+                   .footLength = 0.10f,
+                   .footHalfWidth = 0.035f,
+                   .footHeight = 0.03f,
                    .claws = 2,
                    .grounded = false};
     s.stripes = {8, 1.2f, 6.0f};
-    s.gait = {.biped = true, .walkPeriod = 1.0f, .runPeriod = 0.6f, .walkSwing = 22.0f, .runSwing = 32.0f};
+    s.gait = {.biped = true, .walkPeriod = 1.1f, .runPeriod = 0.66f, .walkSwing = 22.0f, .runSwing = 32.0f};
     return s;
 }
 
@@ -186,10 +188,10 @@ SpeciesDesc Triceratops() {
     SpeciesDesc s;
     s.id = "triceratops";
     s.displayName = "Triceratops";
-    s.colours.skin = Rgb(0.42f, 0.50f, 0.58f);
-    s.colours.back = Rgb(0.30f, 0.36f, 0.46f);
-    s.colours.belly = Rgb(0.82f, 0.80f, 0.70f);
-    s.colours.iris = Rgb(0.55f, 0.35f, 0.15f);
+    s.colours.skin = Rgb(0.26f, 0.52f, 0.92f);
+    s.colours.back = Rgb(0.16f, 0.32f, 0.74f);
+    s.colours.belly = Rgb(0.82f, 0.90f, 1.00f);
+    s.colours.iris = Rgb(0.95f, 0.60f, 0.12f);
     s.sweep = {
         Round(-2.00f, 0.95f, 0.03f),
         Round(-1.50f, 1.05f, 0.10f),
@@ -208,7 +210,7 @@ SpeciesDesc Triceratops() {
                   Section(0.78f, -0.22f, 0.06f, 0.04f, 0.04f)};
     s.head.eyeForward = 0.18f;
     s.head.eyeAngle = 48.0f;
-    s.head.eyeRadius = 0.06f;
+    s.head.eyeRadius = 0.12f;
     s.head.eyeYaw = 55.0f;
     s.hindLegs = {.socketX = 0.38f,
                   .socketY = 1.15f,
@@ -249,7 +251,7 @@ SpeciesDesc Triceratops() {
     frill.direction = {0.0f, 0.86f, -0.51f};
     frill.length = 0.74f;
     frill.baseRadii = {0.52f, 0.07f};
-    frill.colour = Rgb(0.72f, 0.36f, 0.26f);
+    frill.colour = Rgb(1.00f, 0.55f, 0.14f);
     s.ornaments.push_back(frill);
     const glm::vec3 horn = Rgb(0.93f, 0.89f, 0.78f);
     s.ornaments.push_back(Spike(true, true, Joint::Head, {0.14f, 0.20f, 0.22f}, {0.18f, 0.55f, 0.82f}, 0.62f,
@@ -269,11 +271,11 @@ SpeciesDesc Stegosaur() {
     SpeciesDesc s;
     s.id = "stegosaur";
     s.displayName = "Stegosaur";
-    s.colours.skin = Rgb(0.46f, 0.56f, 0.32f);
-    s.colours.back = Rgb(0.32f, 0.42f, 0.24f);
-    s.colours.belly = Rgb(0.80f, 0.78f, 0.60f);
-    s.colours.stripe = Rgb(0.26f, 0.33f, 0.18f);
-    s.colours.iris = Rgb(0.80f, 0.55f, 0.15f);
+    s.colours.skin = Rgb(0.34f, 0.76f, 0.30f);
+    s.colours.back = Rgb(0.18f, 0.54f, 0.24f);
+    s.colours.belly = Rgb(0.92f, 0.94f, 0.62f);
+    s.colours.stripe = Rgb(0.12f, 0.42f, 0.18f);
+    s.colours.iris = Rgb(1.00f, 0.70f, 0.15f);
     s.sweep = {
         Round(-2.20f, 1.00f, 0.03f),
         Round(-1.65f, 1.20f, 0.10f),
@@ -291,7 +293,7 @@ SpeciesDesc Stegosaur() {
                   Section(0.36f, -0.03f, 0.025f, 0.01f, 0.015f)};
     s.head.eyeForward = 0.06f;
     s.head.eyeAngle = 52.0f;
-    s.head.eyeRadius = 0.028f;
+    s.head.eyeRadius = 0.036f;
     s.head.eyeYaw = 60.0f;
     s.hindLegs = {.socketX = 0.35f,
                   .socketY = 1.60f,
@@ -336,7 +338,7 @@ SpeciesDesc Stegosaur() {
                       .radiusAcross = 0.025f,
                       .radiusAlong = 0.22f,
                       .lean = 0.05f,
-                      .colour = Rgb(0.86f, 0.46f, 0.20f)});
+                      .colour = Rgb(1.00f, 0.36f, 0.16f)});
     const glm::vec3 bone = Rgb(0.90f, 0.86f, 0.74f);
     s.ornaments.push_back(Spike(false, true, Joint::Tail4, {0.04f, 1.06f, -2.00f}, {0.6f, 0.6f, -0.5f}, 0.45f,
                                 {0.04f, 0.04f}, 0.0f, bone));
@@ -356,11 +358,11 @@ SpeciesDesc Parasaur() {
     SpeciesDesc s;
     s.id = "parasaur";
     s.displayName = "Parasaur";
-    s.colours.skin = Rgb(0.84f, 0.62f, 0.28f);
-    s.colours.back = Rgb(0.62f, 0.38f, 0.18f);
-    s.colours.belly = Rgb(0.93f, 0.87f, 0.67f);
-    s.colours.stripe = Rgb(0.50f, 0.28f, 0.14f);
-    s.colours.iris = Rgb(0.30f, 0.55f, 0.20f);
+    s.colours.skin = Rgb(0.98f, 0.76f, 0.22f);
+    s.colours.back = Rgb(0.86f, 0.52f, 0.12f);
+    s.colours.belly = Rgb(1.00f, 0.94f, 0.72f);
+    s.colours.stripe = Rgb(0.66f, 0.34f, 0.10f);
+    s.colours.iris = Rgb(0.30f, 0.70f, 0.25f);
     s.sweep = {
         Round(-2.00f, 1.30f, 0.03f),
         Round(-1.50f, 1.40f, 0.10f),
@@ -378,7 +380,7 @@ SpeciesDesc Parasaur() {
                   Section(0.45f, -0.02f, 0.10f, 0.02f, 0.02f)};
     s.head.eyeForward = 0.04f;
     s.head.eyeAngle = 50.0f;
-    s.head.eyeRadius = 0.04f;
+    s.head.eyeRadius = 0.055f;
     s.head.eyeYaw = 55.0f;
     s.hindLegs = {.socketX = 0.30f,
                   .socketY = 1.50f,
@@ -417,7 +419,7 @@ SpeciesDesc Parasaur() {
     crest.onHead = true;
     crest.path = {{0.0f, 0.08f, 0.02f}, {0.0f, 0.24f, -0.18f}, {0.0f, 0.34f, -0.48f}, {0.0f, 0.38f, -0.80f}};
     crest.radii = {0.07f, 0.07f, 0.06f, 0.045f};
-    crest.colour = Rgb(0.80f, 0.26f, 0.20f);
+    crest.colour = Rgb(0.92f, 0.16f, 0.14f);
     s.ornaments.push_back(crest);
     s.stripes = {6, 1.0f, 6.0f};
     s.gait = {.biped = true,
@@ -433,18 +435,19 @@ SpeciesDesc Brachiosaur() {
     SpeciesDesc s;
     s.id = "brachiosaur";
     s.displayName = "Brachiosaur";
-    s.colours.skin = Rgb(0.54f, 0.52f, 0.62f);
-    s.colours.back = Rgb(0.38f, 0.36f, 0.48f);
-    s.colours.belly = Rgb(0.82f, 0.80f, 0.80f);
-    s.colours.iris = Rgb(0.35f, 0.25f, 0.15f);
+    s.colours.skin = Rgb(0.16f, 0.64f, 0.74f);
+    s.colours.back = Rgb(0.10f, 0.42f, 0.62f);
+    s.colours.belly = Rgb(0.80f, 0.95f, 0.92f);
+    s.colours.iris = Rgb(0.60f, 0.40f, 0.15f);
+    s.colours.stripe = Rgb(0.62f, 0.88f, 0.90f);
     s.sweep = {
-        Round(-2.00f, 1.60f, 0.03f),
-        Round(-1.50f, 1.80f, 0.12f),
-        Round(-1.00f, 2.00f, 0.22f),
-        Key(-0.50f, 2.15f, 0.38f, 0.38f, 0.40f),
-        Key(0.00f, 2.30f, 0.55f, 0.50f, 0.60f, Joint::Hips),
-        Key(0.90f, 2.60f, 0.60f, 0.55f, 0.65f, Joint::Spine),
-        Round(1.50f, 3.30f, 0.30f, Joint::Neck),
+        Round(-3.10f, 1.45f, 0.04f),
+        Round(-2.35f, 1.72f, 0.13f),
+        Key(-1.55f, 1.96f, 0.26f, 0.26f, 0.28f),
+        Key(-0.75f, 2.18f, 0.44f, 0.44f, 0.50f),
+        Key(0.00f, 2.32f, 0.64f, 0.56f, 0.80f, Joint::Hips),
+        Key(0.90f, 2.62f, 0.70f, 0.62f, 0.92f, Joint::Spine),
+        Round(1.50f, 3.30f, 0.32f, Joint::Neck),
         Round(1.72f, 4.00f, 0.22f),
         Round(1.88f, 4.60f, 0.17f),
     };
@@ -455,38 +458,39 @@ SpeciesDesc Brachiosaur() {
                   Section(0.38f, -0.01f, 0.05f, 0.015f, 0.02f)};
     s.head.eyeForward = 0.05f;
     s.head.eyeAngle = 52.0f;
-    s.head.eyeRadius = 0.04f;
+    s.head.eyeRadius = 0.055f;
     s.head.eyeYaw = 55.0f;
-    s.hindLegs = {.socketX = 0.42f,
+    // Columns, not stilts: thick straight legs on round, broad feet.
+    s.hindLegs = {.socketX = 0.46f,
                   .socketY = 2.10f,
                   .socketZ = 0.0f,
-                  .kneeY = 1.10f,
-                  .kneeZ = 0.12f,
-                  .ankleX = 0.42f,
-                  .ankleY = 0.10f,
+                  .kneeY = 1.08f,
+                  .kneeZ = 0.05f,
+                  .ankleX = 0.46f,
+                  .ankleY = 0.14f,
                   .ankleZ = 0.0f,
-                  .radiusTop = 0.28f,
-                  .radiusKnee = 0.20f,
-                  .radiusAnkle = 0.17f,
-                  .footLength = 0.25f,
-                  .footHalfWidth = 0.16f,
-                  .footHeight = 0.10f,
+                  .radiusTop = 0.42f,
+                  .radiusKnee = 0.32f,
+                  .radiusAnkle = 0.28f,
+                  .footLength = 0.26f,
+                  .footHalfWidth = 0.30f,
+                  .footHeight = 0.14f,
                   .claws = 3,
                   .grounded = true};
-    s.frontLegs = {.socketX = 0.45f,
-                   .socketY = 2.40f,
+    s.frontLegs = {.socketX = 0.50f,
+                   .socketY = 2.36f,
                    .socketZ = 1.00f,
-                   .kneeY = 1.30f,
-                   .kneeZ = 1.05f,
-                   .ankleX = 0.45f,
-                   .ankleY = 0.10f,
-                   .ankleZ = 1.05f,
-                   .radiusTop = 0.26f,
-                   .radiusKnee = 0.18f,
-                   .radiusAnkle = 0.16f,
-                   .footLength = 0.22f,
-                   .footHalfWidth = 0.15f,
-                   .footHeight = 0.10f,
+                   .kneeY = 1.26f,
+                   .kneeZ = 1.04f,
+                   .ankleX = 0.50f,
+                   .ankleY = 0.14f,
+                   .ankleZ = 1.04f,
+                   .radiusTop = 0.38f,
+                   .radiusKnee = 0.30f,
+                   .radiusAnkle = 0.27f,
+                   .footLength = 0.24f,
+                   .footHalfWidth = 0.28f,
+                   .footHeight = 0.14f,
                    .claws = 2,
                    .grounded = true};
     Ornament arch;
@@ -498,6 +502,7 @@ SpeciesDesc Brachiosaur() {
     arch.baseRadii = {0.08f, 0.09f};
     arch.colour = s.colours.back;
     s.ornaments.push_back(arch);
+    s.spots = {.perRing = 2, .from = 1.5f, .to = 6.6f};
     s.gait = {.biped = false, .walkPeriod = 1.5f, .runPeriod = 0.9f, .walkSwing = 16.0f, .runSwing = 24.0f};
     return s;
 }
@@ -506,10 +511,10 @@ SpeciesDesc Ankylosaur() {
     SpeciesDesc s;
     s.id = "ankylosaur";
     s.displayName = "Ankylosaur";
-    s.colours.skin = Rgb(0.60f, 0.52f, 0.36f);
-    s.colours.back = Rgb(0.44f, 0.36f, 0.24f);
-    s.colours.belly = Rgb(0.84f, 0.78f, 0.62f);
-    s.colours.iris = Rgb(0.70f, 0.50f, 0.12f);
+    s.colours.skin = Rgb(0.96f, 0.56f, 0.22f);
+    s.colours.back = Rgb(0.80f, 0.40f, 0.14f);
+    s.colours.belly = Rgb(1.00f, 0.86f, 0.62f);
+    s.colours.iris = Rgb(0.95f, 0.80f, 0.20f);
     s.sweep = {
         Round(-1.90f, 0.55f, 0.05f),
         Round(-1.40f, 0.62f, 0.09f),
@@ -527,7 +532,7 @@ SpeciesDesc Ankylosaur() {
                   Section(0.36f, -0.03f, 0.08f, 0.02f, 0.03f)};
     s.head.eyeForward = 0.10f;
     s.head.eyeAngle = 55.0f;
-    s.head.eyeRadius = 0.04f;
+    s.head.eyeRadius = 0.058f;
     s.head.eyeYaw = 60.0f;
     s.hindLegs = {.socketX = 0.42f,
                   .socketY = 0.70f,
@@ -561,7 +566,7 @@ SpeciesDesc Ankylosaur() {
                    .footHeight = 0.06f,
                    .claws = 3,
                    .grounded = true};
-    const glm::vec3 armour = Rgb(0.74f, 0.66f, 0.48f);
+    const glm::vec3 armour = Rgb(0.36f, 0.22f, 0.16f);
     for (float angle : {0.0f, 45.0f, 80.0f}) {
         s.rows.push_back({.from = 2.6f,
                           .to = 6.2f,

@@ -133,6 +133,14 @@ enum class AttackStyle : std::int32_t {
     Tail = 1, // a sideways swing of the tail (club or spikes)
 };
 
+/// Lighter spots scattered over the back and flanks, between sweep parameters `from` and `to`, in
+/// the stripe colour.
+struct Spots {
+    int perRing = 0; // spots on a spotted ring's upper half (at most 6); none when 0
+    float from = 0.0f;
+    float to = 1.0f;
+};
+
 struct GaitDesc {
     bool biped = true;
     AttackStyle attack = AttackStyle::Bite;
@@ -156,6 +164,7 @@ struct SpeciesDesc {
     std::vector<Ornament> ornaments;
     std::vector<OrnamentRow> rows;
     Stripes stripes;
+    Spots spots;
     GaitDesc gait;
 };
 

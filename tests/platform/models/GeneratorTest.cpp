@@ -77,7 +77,8 @@ TEST_P(EverySpecies, BodyBlendShapeZeroIsTheYoungShape) {
         lowest = std::min({lowest, adult.y, grown.y});
         const bool rigid = model.body.weights[i].x == 1.0f;
         const Joint joint = static_cast<Joint>(model.body.joints[i][0]);
-        if (rigid && joint == Joint::Head) {
+        const float eyes = model.jointPositions[Index(Joint::Head)].z + species().head.eyeForward;
+        if (rigid && joint == Joint::Head && model.bodyParts[i] == PartKind::Head && adult.z <= eyes) {
             adultHead.push_back(adult);
             youngHead.push_back(grown);
         }
@@ -86,15 +87,17 @@ TEST_P(EverySpecies, BodyBlendShapeZeroIsTheYoungShape) {
             youngShin = std::max(youngShin, grown.y);
         }
     }
-    // The skull is built first, so the first vertex on the head is a skull vertex; the skull
-    // grows about the head joint by the head scale (horns, frills and crests grow less).
+    // The skull is built first, so the first vertex on the head is a skull vertex; the cranium
+    // (the skull behind the eyes) grows about the head joint by the head scale (horns, frills and
+    // crests grow less, the snout less along its length).
     ASSERT_FALSE(adultHead.empty());
     int scaledLikeTheSkull = 0;
     for (std::size_t i = 0; i < adultHead.size(); ++i) {
         const glm::vec3 expected = YoungShape::kHeadScale * (adultHead[i] - adultHead[0]);
         scaledLikeTheSkull += glm::distance(youngHead[i] - youngHead[0], expected) < 1e-4f ? 1 : 0;
     }
-    EXPECT_GE(scaledLikeTheSkull, 30);
+    EXPECT_EQ(scaledLikeTheSkull, static_cast<int>(adultHead.size()));
+    EXPECT_GE(adultHead.size(), 9u);
     EXPECT_LT(youngShin, adultShin * 0.8f);
     EXPECT_GT(lowest, -0.005f);
 }

@@ -132,7 +132,7 @@ Box BodyBox(const DinosaurModel& model) {
     return box;
 }
 
-class EverySpecies : public ::testing::TestWithParam<std::string> {
+class EverySpeciesPosed : public ::testing::TestWithParam<std::string> {
 protected:
     void SetUp() override { model = BuildModel(*FindSpecies(GetParam())); }
     DinosaurModel model;
@@ -146,7 +146,7 @@ std::vector<std::string> SpeciesIds() {
     return ids;
 }
 
-TEST_P(EverySpecies, NoClipPushesTheBodyIntoTheGround) {
+TEST_P(EverySpeciesPosed, NoClipPushesTheBodyIntoTheGround) {
     ASSERT_EQ(model.clips.size(), kStateClips.size());
     for (const Clip& clip : model.clips) {
         for (float young : {0.0f, 1.0f}) {
@@ -167,7 +167,7 @@ TEST_P(EverySpecies, NoClipPushesTheBodyIntoTheGround) {
     }
 }
 
-TEST_P(EverySpecies, StandsOnItsFeetAndDiesLyingOnTheGround) {
+TEST_P(EverySpeciesPosed, StandsOnItsFeetAndDiesLyingOnTheGround) {
     // Standing: the feet touch the ground rather than hover above it.
     const SkinnedPose standing = Skin(model, ClipNamed(model, Motion::Idle), 0.0f, 0.0f);
     float lowest = 1e9f;
@@ -188,7 +188,10 @@ TEST_P(EverySpecies, StandsOnItsFeetAndDiesLyingOnTheGround) {
         }
     }
     const float hips = model.jointPositions[Index(Joint::Hips)].y;
-    EXPECT_NEAR(anyLowest, 0.0f, kGroundTolerance);
+    // One clip serves both ages and the young body lies on other parts of itself (its shorter legs
+    // bend about the adult joints), so the adult may lie a little above the ground, never in it.
+    EXPECT_GE(anyLowest, -kGroundTolerance);
+    EXPECT_LT(anyLowest, 0.04f * hips);
     EXPECT_LT(torsoLowest, 0.25f * hips);
     const glm::vec3 side = glm::vec3(dead.joints[Index(Joint::Hips)] * glm::vec4(1.0f, 0.0f, 0.0f, 0.0f));
     EXPECT_GT(std::abs(side.y), 0.9f) << "the body's side should face up";
@@ -220,7 +223,7 @@ bool InsideSweep(const Sweep& sweep, float from, float to, glm::vec3 p, float ma
     return (p.x / halfWidth) * (p.x / halfWidth) + (dy / halfHeight) * (dy / halfHeight) < 1.0f;
 }
 
-TEST_P(EverySpecies, HornsCrestsAndFrillsStayOutOfTheBack) {
+TEST_P(EverySpeciesPosed, HornsCrestsAndFrillsStayOutOfTheBack) {
     const SpeciesDesc& species = *FindSpecies(GetParam());
     const Sweep sweep(species.sweep);
     const float hips = sweep.ParamOf(Joint::Hips);
@@ -266,7 +269,7 @@ TEST_P(EverySpecies, HornsCrestsAndFrillsStayOutOfTheBack) {
     }
 }
 
-TEST_P(EverySpecies, TheYoungHaveAShorterSnoutAndABiggerCranium) {
+TEST_P(EverySpeciesPosed, TheYoungHaveAShorterSnoutAndABiggerCranium) {
     // Snout: the skull ahead of the eyes; the eye markers give the eye's place at either age.
     const glm::vec3 head = model.jointPositions[Index(Joint::Head)];
     const float adultEye = head.z + model.markers[3].pose.translation.z;
@@ -281,7 +284,7 @@ TEST_P(EverySpecies, TheYoungHaveAShorterSnoutAndABiggerCranium) {
     EXPECT_GT(young.Size().y, adult.Size().y * 1.3f);
 }
 
-TEST_P(EverySpecies, EyesAreBigWithALightScleraAndADarkPupil) {
+TEST_P(EverySpeciesPosed, EyesAreBigWithALightScleraAndADarkPupil) {
     const Box skull = HeadBox(model, 0.0f);
     const float radius = FindSpecies(GetParam())->head.eyeRadius;
     Box eye;
@@ -302,7 +305,7 @@ TEST_P(EverySpecies, EyesAreBigWithALightScleraAndADarkPupil) {
     EXPECT_LT(darkest, 0.1f);
 }
 
-INSTANTIATE_TEST_SUITE_P(Species, EverySpecies, ::testing::ValuesIn(SpeciesIds()),
+INSTANTIATE_TEST_SUITE_P(Species, EverySpeciesPosed, ::testing::ValuesIn(SpeciesIds()),
                          [](const auto& info) { return info.param; });
 
 // How far the tip of the tail and the snout travel sideways and forwards during the attack.
