@@ -20,14 +20,29 @@ Matrix4x4 FromGlm(const glm::mat4& matrix) {
     return result;
 }
 
-Matrix4x4 Compose(const Vector3& position, const Quaternion& rotation, const Vector3& scale) {
-    // The columns are the rotated axes, so the matrix turns points exactly as the engine's own
-    // quaternion product does, whatever convention glm would assume.
-    const Vector3 x = rotation * Vector3::Right() * scale.x;
-    const Vector3 y = rotation * Vector3::Up() * scale.y;
-    const Vector3 z = rotation * Vector3::Forward() * scale.z;
+Matrix4x4 Compose(const Vector3& position, const Quaternion& q, const Vector3& scale) {
+    // The rotation matrix of a unit quaternion for the engine's product (v + 2w(u × v) + u × 2(u × v)),
+    // so the matrix turns points exactly as the engine does.
+    const float xx = q.x * q.x, yy = q.y * q.y, zz = q.z * q.z;
+    const float xy = q.x * q.y, xz = q.x * q.z, yz = q.y * q.z;
+    const float wx = q.w * q.x, wy = q.w * q.y, wz = q.w * q.z;
     Matrix4x4 result;
-    result.m = {x.x, x.y, x.z, 0, y.x, y.y, y.z, 0, z.x, z.y, z.z, 0, position.x, position.y, position.z, 1};
+    result.m = {(1.0f - 2.0f * (yy + zz)) * scale.x,
+                2.0f * (xy + wz) * scale.x,
+                2.0f * (xz - wy) * scale.x,
+                0.0f,
+                2.0f * (xy - wz) * scale.y,
+                (1.0f - 2.0f * (xx + zz)) * scale.y,
+                2.0f * (yz + wx) * scale.y,
+                0.0f,
+                2.0f * (xz + wy) * scale.z,
+                2.0f * (yz - wx) * scale.z,
+                (1.0f - 2.0f * (xx + yy)) * scale.z,
+                0.0f,
+                position.x,
+                position.y,
+                position.z,
+                1.0f};
     return result;
 }
 
@@ -37,6 +52,22 @@ Matrix4x4 WorldMatrix(const Transform& transform) {
 
 Matrix4x4 Multiply(const Matrix4x4& a, const Matrix4x4& b) {
     Matrix4x4 result;
+    const bool affine = a.m[3] == 0.0f && a.m[7] == 0.0f && a.m[11] == 0.0f && a.m[15] == 1.0f && b.m[3] == 0.0f &&
+                        b.m[7] == 0.0f && b.m[11] == 0.0f && b.m[15] == 1.0f;
+    if (affine) {
+        // Placements and bind poses: the bottom row is (0, 0, 0, 1), a quarter of the work saved.
+        for (int column = 0; column < 4; ++column) {
+            const float* bc = &b.m[static_cast<std::size_t>(column * 4)];
+            float* out = &result.m[static_cast<std::size_t>(column * 4)];
+            for (int row = 0; row < 3; ++row) {
+                out[row] = a.m[static_cast<std::size_t>(row)] * bc[0] + a.m[static_cast<std::size_t>(4 + row)] * bc[1] +
+                           a.m[static_cast<std::size_t>(8 + row)] * bc[2] +
+                           (column == 3 ? a.m[static_cast<std::size_t>(12 + row)] : 0.0f);
+            }
+            out[3] = column == 3 ? 1.0f : 0.0f;
+        }
+        return result;
+    }
     for (int column = 0; column < 4; ++column) {
         for (int row = 0; row < 4; ++row) {
             float sum = 0.0f;

@@ -94,8 +94,22 @@ void AddMeshRenderers(BuildContext& context) {
         if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
             continue;
         }
-        const Matrix4x4 world = WorldMatrix(renderer->transform());
-        const float distance = Visible(context, TransformBox(world, context.state.BoundsOf(mesh)));
+        // Most renderers are off screen: a sphere around the object's origin rules them out
+        // before any matrix is made.
+        const Transform& transform = renderer->transform();
+        const Box& local = context.state.BoundsOf(mesh);
+        const Vector3& scale = transform.lossyScale();
+        const float radius = (local.center.Length() + local.extents.Length()) *
+                             std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+        const Vector3& origin = transform.position();
+        if (Distance(context.eye, origin) - radius > context.drawDistance ||
+            !context.frustum.OverlapsSphere(origin, radius)) {
+            ++context.out.stats.considered;
+            ++context.out.stats.culled;
+            continue;
+        }
+        const Matrix4x4 world = Compose(origin, transform.rotation(), scale);
+        const float distance = Visible(context, TransformBox(world, local));
         if (distance < 0.0f) {
             continue;
         }
@@ -116,7 +130,6 @@ void AddSkinnedRenderers(BuildContext& context) {
             continue;
         }
         const Transform& anchor = renderer->rootBone != nullptr ? *renderer->rootBone : renderer->transform();
-        const Matrix4x4 world = WorldMatrix(renderer->transform());
         Box box = TransformBox(WorldMatrix(anchor), context.state.BoundsOf(mesh));
         box.extents *= kSkinnedBoundsMargin;
         if (Visible(context, box) < 0.0f) {
@@ -131,7 +144,7 @@ void AddSkinnedRenderers(BuildContext& context) {
                 draw.skinMatrices.push_back(Multiply(WorldMatrix(*renderer->bones[i]), mesh->bindPoses[i]));
             }
         } else {
-            draw.skinMatrices.push_back(world);
+            draw.skinMatrices.push_back(WorldMatrix(renderer->transform()));
             if (mesh->bindPoses.size() > static_cast<std::size_t>(RenderWorld::kMaxJoints) &&
                 context.state.jointWarnings.insert(mesh.get()).second) {
                 Log::Warning(fmt::format("Render: mesh \"{}\" has {} joints, more than the {} a draw can skin; it is "

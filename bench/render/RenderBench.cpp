@@ -1,0 +1,151 @@
+// CPU time of one render world build on the game scene, the bot playing, at the quality level
+// the project starts with. Goals: a build under 150 µs with 100 enemies and 500 food, under
+// 600 µs with 500 enemies and 5,000 food. The draw-call count at 20 enemies is reported too
+// (goal: 40 or fewer).
+//
+// Each iteration plays one frame of the game (not timed) and then builds its draw list (timed).
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Scripts/GameController.h"
+#include "Scripts/PlayerController.h"
+#include "Scripts/SpawnManager.h"
+#include "apps/dinogrove/Bot.h"
+#include "apps/dinogrove/GameWorld.h"
+#include "platform/DrawList.h"
+#include "platform/Log.h"
+#include "platform/RenderWorld.h"
+#include "platform/Scene.h"
+
+namespace dino {
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr double kWarmUpSeconds = 5.0;
+constexpr float kAspect = 16.0f / 9.0f;
+
+class DataDir {
+public:
+    DataDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "dinogrove-render-bench-XXXXXX").string();
+        if (mkdtemp(pattern.data()) != nullptr) {
+            path_ = pattern;
+        }
+    }
+    ~DataDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(path_, ignored);
+    }
+    DataDir(const DataDir&) = delete;
+    DataDir& operator=(const DataDir&) = delete;
+    const std::filesystem::path& path() const { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// The game scene with the render world installed before it loads, as a window run has it.
+class DrawnGame {
+public:
+    bool Open(std::int32_t enemies, std::int32_t food) {
+        Log::SetQuiet(true);
+        std::vector<std::string> problems;
+        world_ = app::GameWorld::Open(DINOGROVE_ASSETS_DIR, dataDir_.path(), 3, problems);
+        if (world_ == nullptr) {
+            error_ = problems.empty() ? "the game's world could not be opened" : problems.front();
+            return false;
+        }
+        render_ = &InstallRenderWorld(world_->scene(), world_->settings().qualityLevelSettings);
+        if (!world_->Load("Game") || GameController::instance == nullptr) {
+            error_ = "the game scene did not load";
+            return false;
+        }
+        GameController& controller = *GameController::instance;
+        controller.foodAmount = food;
+        if (controller.spawnManager != nullptr) {
+            controller.spawnManager->numberOfEnemiesToSpawn = enemies;
+        }
+        const double until = kWarmUpSeconds;
+        while (world_->scene().time().time() < until) {
+            Frame();
+        }
+        return true;
+    }
+
+    void Frame() {
+        if (PlayerController* player = GameController::instance->playerController; player && !player->IsDead()) {
+            player->Health = player->maxHealth;
+        }
+        bot_.Act(world_->scene());
+        world_->scene().RunFrame(kFrame);
+    }
+
+    void Build() { render_->Build(world_->scene(), kAspect, list_); }
+    const DrawList& list() const { return list_; }
+    const std::string& error() const { return error_; }
+
+private:
+    DataDir dataDir_;
+    std::unique_ptr<app::GameWorld> world_;
+    RenderWorld* render_ = nullptr;
+    app::Bot bot_;
+    DrawList list_;
+    std::string error_;
+};
+
+void RunBuilds(benchmark::State& state, std::int32_t enemies, std::int32_t food) {
+    DrawnGame game;
+    if (!game.Open(enemies, food)) {
+        state.SkipWithError(game.error().c_str());
+        return;
+    }
+    double drawCalls = 0.0;
+    double instances = 0.0;
+    for (auto _ : state) {
+        game.Frame();
+        const auto begin = std::chrono::steady_clock::now();
+        game.Build();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        drawCalls += game.list().stats.drawCalls;
+        for (const DrawBatch& batch : game.list().batches) {
+            instances += static_cast<double>(batch.instances.size());
+        }
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["draw_calls"] = drawCalls / n;
+    state.counters["instances"] = instances / n;
+    state.counters["considered"] = game.list().stats.considered;
+    state.counters["culled"] = game.list().stats.culled;
+    state.counters["skinned"] = static_cast<double>(game.list().skinned.size());
+    state.counters["particles"] = static_cast<double>(game.list().particles.size());
+    double joints = 0.0;
+    for (const SkinnedDraw& draw : game.list().skinned) {
+        joints += static_cast<double>(draw.skinMatrices.size());
+    }
+    state.counters["skin_matrices"] = joints;
+}
+
+void BM_Build20Enemies500Food(benchmark::State& state) {
+    RunBuilds(state, 20, 500);
+}
+BENCHMARK(BM_Build20Enemies500Food)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1200);
+
+void BM_Build100Enemies500Food(benchmark::State& state) {
+    RunBuilds(state, 100, 500);
+}
+BENCHMARK(BM_Build100Enemies500Food)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(1200);
+
+void BM_Build500Enemies5000Food(benchmark::State& state) {
+    RunBuilds(state, 500, 5000);
+}
+BENCHMARK(BM_Build500Enemies5000Food)->Unit(benchmark::kMicrosecond)->UseManualTime()->Iterations(600);
+
+} // namespace
+} // namespace dino
