@@ -84,7 +84,8 @@ TEST_F(GameBinary, BadFlagsAndMissingScenesFailWithOneMessage) {
     };
     for (const Case& c : std::vector<Case>{{"--frames -1", "--frames"},
                                            {"--scene Nowhere --headless", "no scene named \"Nowhere\""},
-                                           {"--assets /nonexistent --headless", "project.json"}}) {
+                                           {"--assets /nonexistent --headless", "project.json"},
+                                           {"--quality 9", "--quality 9: the project has levels 0 to 4"}}) {
         const Outcome run = RunGame("", c.arguments + " --data-dir " + (scratch / "data").string(), scratch / "err");
         EXPECT_NE(run.exitCode, 0) << c.arguments;
         EXPECT_NE(ReadFile(scratch / "err").find(c.message), std::string::npos) << ReadFile(scratch / "err");
