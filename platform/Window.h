@@ -20,31 +20,95 @@ namespace dino {
 /// rest are what the window itself and text fields need.
 enum class WindowKey : std::int32_t {
     Unknown = 0,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
-    Space, Escape, Enter, Tab, Backspace, Delete, Left, Right, Up, Down, Home, End,
-    F11, LeftShift, RightShift, LeftControl, RightControl, LeftAlt, RightAlt,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Digit0,
+    Digit1,
+    Digit2,
+    Digit3,
+    Digit4,
+    Digit5,
+    Digit6,
+    Digit7,
+    Digit8,
+    Digit9,
+    Space,
+    Escape,
+    Enter,
+    Tab,
+    Backspace,
+    Delete,
+    Left,
+    Right,
+    Up,
+    Down,
+    Home,
+    End,
+    F11,
+    LeftShift,
+    RightShift,
+    LeftControl,
+    RightControl,
+    LeftAlt,
+    RightAlt,
 };
 
 /// Gamepad buttons by position (south is A on one layout, Cross on another).
-enum class GamepadButton : std::int32_t { South, East, West, North, Start, Back, LeftShoulder, RightShoulder, DpadUp, DpadDown, DpadLeft, DpadRight };
+enum class GamepadButton : std::int32_t {
+    South,
+    East,
+    West,
+    North,
+    Start,
+    Back,
+    LeftShoulder,
+    RightShoulder,
+    DpadUp,
+    DpadDown,
+    DpadLeft,
+    DpadRight
+};
 enum class GamepadAxis : std::int32_t { LeftX, LeftY, RightX, RightY, LeftTrigger, RightTrigger };
 
 struct InputEvent {
     enum class Kind : std::int32_t {
-        KeyDown,      // key, repeat, modifiers
-        KeyUp,        // key
-        Text,         // text (UTF-8)
-        PointerDown,  // pointer, position
-        PointerMove,  // pointer, position
-        PointerUp,    // pointer, position
-        PointerCancel, // pointer (the system took the touch away)
-        GamepadAdded,   // gamepad
-        GamepadRemoved, // gamepad
+        KeyDown,           // key, repeat, modifiers
+        KeyUp,             // key
+        Text,              // text (UTF-8)
+        PointerDown,       // pointer, position
+        PointerMove,       // pointer, position
+        PointerUp,         // pointer, position
+        PointerCancel,     // pointer (the system took the touch away)
+        GamepadAdded,      // gamepad
+        GamepadRemoved,    // gamepad
         GamepadButtonDown, // gamepad, button
         GamepadButtonUp,   // gamepad, button
         GamepadAxisMoved,  // gamepad, axis, value
-        Resized,     // size (window units), framebufferSize (pixels)
+        Resized,           // size (window units), framebufferSize (pixels)
         FocusGained,
         FocusLost,
         CloseRequested,
@@ -62,8 +126,8 @@ struct InputEvent {
     std::int32_t gamepad = 0;
     GamepadButton button = GamepadButton::South;
     GamepadAxis axis = GamepadAxis::LeftX;
-    float value = 0.0f; // axis value, -1..1 (triggers 0..1); up on a stick is positive
-    std::int32_t width = 0, height = 0;                       // Resized: window units
+    float value = 0.0f;                 // axis value, -1..1 (triggers 0..1); up on a stick is positive
+    std::int32_t width = 0, height = 0; // Resized: window units
     std::int32_t framebufferWidth = 0, framebufferHeight = 0; // Resized: pixels
 };
 
@@ -75,7 +139,7 @@ struct WindowSettings {
     bool fullscreen = false;
     bool vsync = true;
     std::int32_t msaaSamples = 0; // of the default framebuffer (the renderer may use its own)
-    bool hidden = false;           // tests: a window that is never shown
+    bool hidden = false;          // tests: a window that is never shown
 };
 
 class Window {
