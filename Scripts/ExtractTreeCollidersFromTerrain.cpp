@@ -33,14 +33,25 @@ void ExtractTreeCollidersFromTerrain::ExtractBakeDelete() {
     const std::int32_t created = ExtractTreesFromTerrain();
     const bool baked = object().GetComponent<NavigationSurfaceBuilder>()->Bake();
     DestroyCachedObjects();
-    // A failed bake has logged why; claiming success after it would mislead the designer.
-    if (baked) {
+    // A failed bake has logged why; claiming success after it would mislead the designer, and so
+    // would a bake that could not see every tree.
+    if (!_problems.empty()) {
+        Log::Error(
+            fmt::format("the navigation mesh was baked without the obstacles of some trees ({})", _problems.front()));
+    } else if (baked) {
         Log::Info(
             fmt::format("<color=#99ff99>Successfully created {0} colliders and baked the NavMesh!</color>", created));
     }
 }
 
 std::int32_t ExtractTreeCollidersFromTerrain::ExtractTreesFromTerrain() {
+    _problems.clear();
+    // Capsules go under this object: below an inactive one they would never reach collision, and
+    // the bake would pass over every tree.
+    if (!object().activeInHierarchy()) {
+        Problem("the terrain object \"" + object().name() +
+                "\" is inactive, so its obstacle capsules take no part in collision or the bake");
+    }
     for (std::int32_t i = 0; i < static_cast<std::int32_t>(GetTerrain().treePrototypes().size()); ++i) {
         ExtractInstancesFromTreePrototype(i);
     }
@@ -74,6 +85,14 @@ void ExtractTreeCollidersFromTerrain::ExtractInstancesFromTreePrototype(std::int
             instances.push_back(instance);
         }
     }
+    const NavigationObstacle* obstacle = tree.prefab ? tree.prefab->root().GetComponent<NavigationObstacle>() : nullptr;
+    if (obstacle != nullptr && !instances.empty()) {
+        if (const std::string problem = ObstacleProblem(*obstacle); !problem.empty()) {
+            Problem(fmt::format("tree prototype {} (\"{}\"): {}; its {} trees were left out", prototypeIndex,
+                                tree.prefab->path(), problem, instances.size()));
+            return;
+        }
+    }
     for (std::int32_t j = 0; j < static_cast<std::int32_t>(instances.size()); ++j) {
         UpdateInstancePosition(instances, j);
         CreateObstacleCapsule(tree, instances, j);
@@ -85,6 +104,25 @@ void ExtractTreeCollidersFromTerrain::UpdateInstancePosition(std::vector<TreeIns
     TreeInstance& instance = instances[static_cast<std::size_t>(instanceIndex)];
     Terrain& terrain = GetTerrain();
     instance.position = Scale(instance.position, terrain.size) + terrain.GetPosition();
+}
+
+std::string ExtractTreeCollidersFromTerrain::ObstacleProblem(const NavigationObstacle& obstacle) {
+    // The bounds the obstacle's fields declare for scene data; code may have set anything.
+    const ComponentType& type = TypeOf<NavigationObstacle>();
+    const char* name = obstacle.shape == NavigationObstacleShape::Box ? "size" : "radius";
+    const FieldRules& rules = type.FindField(name)->rules;
+    const Vector3 scale = CalculatePrimitiveScale(obstacle);
+    for (const float v : {scale.x, scale.y, scale.z}) {
+        if (!(v >= rules.minValue && v <= rules.maxValue)) {
+            return fmt::format("obstacle {} {:g} is outside {:g}..{:g}", name, v, rules.minValue, rules.maxValue);
+        }
+    }
+    return {};
+}
+
+void ExtractTreeCollidersFromTerrain::Problem(std::string message) {
+    Log::Error(message);
+    _problems.push_back(std::move(message));
 }
 
 Vector3 ExtractTreeCollidersFromTerrain::CalculatePrimitiveScale(const NavigationObstacle& obstacle) {

@@ -3,6 +3,7 @@
 // obstacle capsules, bakes the navigation mesh around them and deletes them again.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "platform/Behaviour.h"
@@ -28,6 +29,11 @@ public:
     /// Menu "Extract Only": adds the capsules and leaves them; returns how many the list holds.
     std::int32_t ExtractTreesFromTerrain();
 
+    /// Why the last extraction fell short of turning every tree with an obstacle into a capsule the
+    /// bake sees (an inactive terrain object, a prototype's obstacle out of bounds); empty when it
+    /// did not. Each is also logged as an error.
+    const std::vector<std::string>& extractionProblems() const { return _problems; }
+
     /// The obstacle capsules created and not yet deleted, in creation order.
     const std::vector<ObjectHandle>& createdObjects() const { return _createdObjects; }
 
@@ -41,10 +47,14 @@ private:
     void ExtractInstancesFromTreePrototype(std::int32_t prototypeIndex);
     void UpdateInstancePosition(std::vector<TreeInstance>& instances, std::int32_t instanceIndex);
     static Vector3 CalculatePrimitiveScale(const NavigationObstacle& obstacle);
+    /// Empty when the obstacle's capsule can take part in collision and the bake; else why not.
+    static std::string ObstacleProblem(const NavigationObstacle& obstacle);
+    void Problem(std::string message);
     void CreateObstacleCapsule(const TreePrototype& tree, const std::vector<TreeInstance>& instances,
                                std::int32_t instanceIndex);
 
     std::vector<ObjectHandle> _createdObjects;
+    std::vector<std::string> _problems;
     Handle<Terrain> _terrain;
 };
 

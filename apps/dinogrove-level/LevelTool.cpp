@@ -107,12 +107,13 @@ bool Run(Command command, ExtractTreeCollidersFromTerrain& tool, const std::file
         NavigationSurfaceBuilder& builder = *tool.object().GetComponent<NavigationSurfaceBuilder>();
         const auto before = builder.navMesh();
         tool.ExtractBakeDelete();
-        // A bake that worked always brings a new mesh; a refused one keeps the old.
-        return builder.navMesh() != before && WriteNavMesh(builder, assetsDir);
+        // A bake that worked always brings a new mesh; a refused one keeps the old. A mesh baked
+        // without some trees is not written: it would look sound and let enemies walk through them.
+        return tool.extractionProblems().empty() && builder.navMesh() != before && WriteNavMesh(builder, assetsDir);
     }
     case Command::ExtractOnly:
         Log::Info(fmt::format("{} obstacle capsules in the scene", tool.ExtractTreesFromTerrain()));
-        return true;
+        return tool.extractionProblems().empty();
     case Command::DeleteColliderObjects: {
         // A menu-only operation: reached the way the editor's menu reaches it.
         const HandlerInfo* handler = tool.type().FindHandler("DestroyCachedObjects");

@@ -227,6 +227,38 @@ TEST_F(ExtractTreeColliders, AFailedBakeStillDeletesTheCapsulesButClaimsNoSucces
     EXPECT_NE(LogText().find("agentMaxSlope"), std::string::npos);
 }
 
+TEST_F(ExtractTreeColliders, AnInactiveTerrainObjectIsAFailureNotASuccess) {
+    Plant({oak.get()}, {Tree(0.5f, 0.5f, 0)});
+    ground->SetActive(false);
+    tool->ExtractBakeDelete();
+    ASSERT_EQ(tool->extractionProblems().size(), 1u);
+    EXPECT_NE(tool->extractionProblems()[0].find("inactive"), std::string::npos);
+    EXPECT_EQ(LogText().find("Successfully"), std::string::npos);
+    ground->SetActive(true);
+    tool->ExtractBakeDelete();
+    EXPECT_TRUE(tool->extractionProblems().empty()) << "an extraction starts afresh";
+    EXPECT_NE(LogText().find(LogLine(1)), std::string::npos);
+}
+
+TEST_F(ExtractTreeColliders, AnObstacleOutOfBoundsDropsItsPrototypeAndSaysSo) {
+    struct Case {
+        const char* name;
+        float radius;
+    };
+    for (const Case c : {Case{"huge", 1e30f}, Case{"not a number", std::nanf("")}, Case{"negative", -1.0f}}) {
+        SCOPED_TRACE(c.name);
+        oak->root().GetComponent<NavigationObstacle>()->radius = c.radius;
+        Plant({oak.get(), boulder.get()}, {Tree(0.5f, 0.5f, 0), Tree(0.25f, 0.25f, 1)});
+        EXPECT_EQ(tool->ExtractTreesFromTerrain(), 1) << "only the boulder";
+        ASSERT_EQ(tool->extractionProblems().size(), 1u);
+        const std::string& problem = tool->extractionProblems()[0];
+        EXPECT_NE(problem.find("templates/trees/Oak"), std::string::npos) << problem;
+        EXPECT_NE(problem.find("radius"), std::string::npos) << problem;
+        tool->ExtractBakeDelete();
+        EXPECT_EQ(LogText().find("Successfully"), std::string::npos);
+    }
+}
+
 TEST(ExtractTreeCollidersSetUp, AddsTheTerrainAndBuilderItRequires) {
     Log::SetQuiet(true);
     Scene scene;
