@@ -113,11 +113,11 @@ void Enemy::OnFrame() {
     }
 }
 
-void Enemy::TakeDamage(float value) {
+bool Enemy::TakeDamage(float value) {
     // An enemy spawned during this frame's physics steps can reach the player's swing before its
     // set-up has given it health, stats and a rig; until then it is not yet in the fight.
     if (isDead || !setUp_) {
-        return;
+        return false;
     }
     Health -= value;
     UpdateHealthBar();
@@ -126,6 +126,7 @@ void Enemy::TakeDamage(float value) {
         Die();
     }
     IncrementCounter(scene().preferences(), keys::StatDealDamage, WholeDamage(value));
+    return true;
 }
 
 void Enemy::FindDinosaurParts() {

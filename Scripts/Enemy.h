@@ -60,7 +60,8 @@ public:
     const Color damageColor{1.0f, 0.0f, 0.0f, 1.0f};
     const float flashDuration = 0.1f;
 
-    void TakeDamage(float value);
+    /// Whether the hit landed: an enemy not yet set up, or dead, takes none.
+    bool TakeDamage(float value);
 
 protected:
     void OnSetUp() override;

@@ -433,6 +433,8 @@ void PlayerController::HitEnemiesInRange() {
     // and the swing stops there. So a killing hit lands on the enemies before the victim and on
     // the victim itself, never on those after it.
     const std::vector<InRangeEntry> entries = enemiesInRange;
+    // The live list as this walk leaves it; a hit that changes it otherwise ends the swing.
+    std::vector<InRangeEntry> expected = entries;
     for (const InRangeEntry& entry : entries) {
         Transform* collider = entry.Resolve(scene());
         if (collider == nullptr) {
@@ -444,12 +446,18 @@ void PlayerController::HitEnemiesInRange() {
         Transform* dinosaur = collider->parent();
         Enemy* enemy = dinosaur != nullptr ? dinosaur->object().GetComponentInDescendants<Enemy>() : nullptr;
         if (enemy == nullptr) {
-            return;
+            // A tagged collider with no active enemy above it can never be hit; left in the list it
+            // would end every later swing here. It goes, and the swing goes on to the next.
+            std::erase(enemiesInRange, entry);
+            std::erase(expected, entry);
+            continue;
         }
         const std::string name = dinosaur->object().name();
-        enemy->TakeDamage(AttackStat);
-        Log::Info(fmt::format("Player dealt {0} damage to enemy {1}", AttackStat, name));
-        if (enemiesInRange != entries) {
+        // An enemy not yet set up (or already dead) takes nothing; that is not damage dealt.
+        if (enemy->TakeDamage(AttackStat)) {
+            Log::Info(fmt::format("Player dealt {0} damage to enemy {1}", AttackStat, name));
+        }
+        if (enemiesInRange != expected) {
             return;
         }
     }

@@ -367,6 +367,35 @@ TEST(PlayerController, AnEntryWhoseEnemyIsGoneEndsOneSwingAndIsDropped) {
     EXPECT_FLOAT_EQ(t.c->Health, 96.0f);
 }
 
+TEST(PlayerController, AnEntryWithNoEnemyAboveItIsDroppedAndTheSwingGoesOn) {
+    ThreeEnemies t;
+    // The collider stays (it still counts as in range) but nothing above it is an enemy any more.
+    SceneObject& middle = t.b->object();
+    t.w.scene.RemoveComponentNow(*t.b);
+    t.w.player->Attack();
+    EXPECT_FLOAT_EQ(t.a->Health, 96.0f);
+    EXPECT_FLOAT_EQ(t.c->Health, 96.0f) << "the swing goes past the entry";
+    std::vector<PlayerController::InRangeEntry> left;
+    left.emplace_back(&t.a->transform());
+    left.emplace_back(&t.c->transform());
+    EXPECT_EQ(t.w.player->enemiesInRange, left) << "and the entry is gone for good";
+    EXPECT_FALSE(middle.isRemoved());
+}
+
+TEST(PlayerController, AHitOnAnEnemyNotYetSetUpIsNotLoggedAsDealt) {
+    PlayerWorld w{{.level = 1}};
+    w.Frame();
+    Enemy& fresh = w.AddEnemy("Fresh", {0.0f, 0.0f, 0.8f});
+    w.player->enemiesInRange.clear();
+    w.player->enemiesInRange.emplace_back(&fresh.transform()); // reached before its set-up
+    w.CollectLog();
+    w.player->Attack();
+    for (const std::string& line : w.LogLines()) {
+        EXPECT_EQ(line.find("damage to enemy Fresh"), std::string::npos) << line;
+    }
+    EXPECT_FALSE(fresh.isDead);
+}
+
 // --- Damage and death ----------------------------------------------------------------------------
 
 TEST(PlayerController, DamageFlashesEveryMeshAndRestoresTheFirstMeshColour) {
