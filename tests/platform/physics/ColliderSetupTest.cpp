@@ -158,5 +158,38 @@ TEST_F(PhysicsTest, AnObjectPlacedAtNoNumberCollidesWithNothingUntilMovedBack) {
     EXPECT_TRUE(world.CheckSphere({}, 0.5f));
 }
 
+TEST_F(PhysicsTest, CollidersOfAHugeScaleOrFarAwayStayOutUntilBroughtBack) {
+    struct Case {
+        const char* name;
+        Vector3 scale;
+        Vector3 position;
+    };
+    for (const Case& c : {Case{"huge scale", {1e14f, 1e14f, 1e14f}, {}}, Case{"far away", {1, 1, 1}, {0, 0, 1e9f}},
+                          Case{"just too big", {2.1e6f, 1, 1}, {}}}) {
+        SCOPED_TRACE(c.name);
+        // Two of them, as a level with copies of one broken object would have.
+        std::vector<SceneObject*> made;
+        for (int i = 0; i < 2; ++i) {
+            SceneObject& object = Object("giant" + std::to_string(i));
+            object.AddComponent<CapsuleCollider>();
+            object.transform().SetLocalScale(c.scale);
+            object.transform().SetPosition(c.position);
+            made.push_back(&object);
+        }
+        world.PhysicsStep(scene);
+        EXPECT_FALSE(world.CheckSphere({}, 1.0f));
+        RaycastHit hit;
+        EXPECT_FALSE(world.Raycast({-5, 0.5f, 0}, {1, 0, 0}, hit));
+        for (SceneObject* object : made) {
+            object->transform().SetLocalScale({1, 1, 1});
+            object->transform().SetPosition({});
+        }
+        EXPECT_TRUE(world.CheckSphere({}, 0.5f)) << "back in the world once sized and placed sanely";
+        for (SceneObject* object : made) {
+            scene.RemoveNow(*object);
+        }
+    }
+}
+
 } // namespace
 } // namespace dino::test
