@@ -126,7 +126,8 @@ tinygltf::Model BuildGltf(const PropModel& prop) {
     node.name = prop.nodeName;
     node.mesh = 0;
     if (prop.nodeOffset != glm::vec3(0.0f)) {
-        node.translation = {-prop.nodeOffset.x, prop.nodeOffset.y, prop.nodeOffset.z};
+        // 0 - x rather than -x: a centred node keeps +0, not -0, in the file.
+        node.translation = {0.0 - prop.nodeOffset.x, prop.nodeOffset.y, prop.nodeOffset.z};
     }
     model.nodes.push_back(node);
 
