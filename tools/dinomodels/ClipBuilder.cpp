@@ -213,11 +213,16 @@ Clip Bite(const Body& body) {
     lunge[Joint::Jaw].x = 38.0f;
     if (!body.biped) {
         lunge[Joint::FrontLegLeft].x = lunge[Joint::FrontLegRight].x = -10.0f;
+        // A quadruped's head hangs low already: it thrusts forward rather than down, or the big
+        // young head would strike the ground and lift the body off it.
+        lunge[Joint::Neck].x = 8.0f;
+        lunge[Joint::Head].x = 6.0f;
+        lunge[Joint::Jaw].x = 14.0f;
     }
     lunge.hips.z = 0.1f * l;
     Pose snap = lunge;
-    snap[Joint::Neck].x = 24.0f;
-    snap[Joint::Head].x = 14.0f;
+    snap[Joint::Neck].x = lunge[Joint::Neck].x + 2.0f;
+    snap[Joint::Head].x = lunge[Joint::Head].x + 2.0f;
     snap[Joint::Jaw].x = 0.0f;
     Pose recover;
     recover[Joint::Neck].x = 8.0f;
@@ -353,28 +358,54 @@ Clip Roar(const Body& body) {
                  16);
 }
 
-// Lies on its belly with the legs folded flat beside it: thighs forward, shins tucked back under
-// them, so the feet stay by the flanks instead of pushing through the ground.
-Clip Rest(const Body& body) {
-    return MakeClip(body, Motion::Rest, 2.4f, Even(4), [&](float f) {
-        const float phase = 2.0f * kPi * f;
-        Pose p;
-        p[Joint::HindLegLeft].x = p[Joint::HindLegRight].x = -80.0f;
-        p[Joint::HindShinLeft].x = p[Joint::HindShinRight].x = 165.0f;
-        p[Joint::HindLegLeft].z = -8.0f;
-        p[Joint::HindLegRight].z = 8.0f;
-        if (body.biped) {
-            p[Joint::FrontLegLeft].x = p[Joint::FrontLegRight].x = -20.0f;
-            p[Joint::FrontShinLeft].x = p[Joint::FrontShinRight].x = -10.0f;
-        } else {
-            // Forelegs fold under the chest: upper leg back, lower leg forward.
-            p[Joint::FrontLegLeft].x = p[Joint::FrontLegRight].x = 80.0f;
-            p[Joint::FrontShinLeft].x = p[Joint::FrontShinRight].x = -165.0f;
-            p[Joint::FrontLegLeft].z = -8.0f;
-            p[Joint::FrontLegRight].z = 8.0f;
+// The resting crouch with the legs folded by `fold` degrees: thighs forward and shins back (upper
+// forelegs back and forearms forward), the joint angles of a bird or a cow lying down.
+Pose Crouch(const Body& body, float fold) {
+    Pose p;
+    p[Joint::HindLegLeft].x = p[Joint::HindLegRight].x = -fold;
+    p[Joint::HindShinLeft].x = p[Joint::HindShinRight].x = 2.0f * fold;
+    if (body.biped) {
+        p[Joint::FrontLegLeft].x = p[Joint::FrontLegRight].x = -20.0f;
+        p[Joint::FrontShinLeft].x = p[Joint::FrontShinRight].x = -10.0f;
+    } else {
+        p[Joint::FrontLegLeft].x = p[Joint::FrontLegRight].x = fold;
+        p[Joint::FrontShinLeft].x = p[Joint::FrontShinRight].x = -2.0f * fold;
+    }
+    return p;
+}
+
+// How far the resting legs fold. The young body sits lower on the same skeleton (its legs are
+// shorter), so once it lies on its belly a deeper fold would only lift the adult off the ground:
+// the fold is the deepest at which adult and young both still rest on the ground.
+float RestFold(const Body& body) {
+    constexpr float kDeepest = 80.0f;
+    constexpr float kStep = 2.5f;
+    constexpr float kAgreement = 0.015f; // metres between the two ages' lowest points
+    for (float fold = kDeepest; fold > kStep; fold -= kStep) {
+        SkeletonPose skeleton;
+        const Pose p = Crouch(body, fold);
+        for (std::size_t j = 0; j < kJointCount; ++j) {
+            skeleton.rotations[j] = ToRotation(p.euler[j]);
         }
+        const float adult = LowestPoint(SkinBody(body.mesh, body.joints, skeleton, 0.0f));
+        const float young = LowestPoint(SkinBody(body.mesh, body.joints, skeleton, 1.0f));
+        if (std::abs(adult - young) <= kAgreement) {
+            return fold;
+        }
+    }
+    return 0.0f;
+}
+
+// Lies down on folded legs, breathing, the head low.
+Clip Rest(const Body& body) {
+    const float fold = RestFold(body);
+    return MakeClip(body, Motion::Rest, 2.4f, Even(4), [&, fold](float f) {
+        const float phase = 2.0f * kPi * f;
+        Pose p = Crouch(body, fold);
         p[Joint::Spine].x = 1.5f * std::sin(phase);
-        p[Joint::Neck].x = 18.0f;
+        // A quadruped's head already hangs low; bowed further, the big young head would be what
+        // the body rests on.
+        p[Joint::Neck].x = body.biped ? 18.0f : 4.0f;
         p[Joint::Head].x = -12.0f;
         p[Joint::Tail1].x = 8.0f;
         p[Joint::Tail2].x = 5.0f;

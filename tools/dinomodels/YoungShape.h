@@ -23,7 +23,7 @@ public:
     static constexpr float kTailScale = 0.75f;
     static constexpr float kBodyOrnamentScale = 0.35f;
     static constexpr float kHeadOrnamentScale = 0.5f;
-    static constexpr float kNeckLift = 0.4f;  // share of the drop the neck takes back at the head
+    static constexpr float kNeckLift = 0.7f;  // share of the drop the neck takes back at the head
     static constexpr float kEyeScale = 1.15f; // young eyes are big even for the big head
 
     YoungShape(const SpeciesDesc& species, glm::vec3 headJoint);
