@@ -23,6 +23,10 @@ std::int32_t TerrainGridStep(std::int32_t resolution);
 /// the surface normal (1 flat .. 0 vertical): grass low and flat, dry grass higher, dirt on
 /// slopes, rock on the steepest.
 Color GroundColor(float heightFraction, float normalUp);
+/// The same with the grass tone of one spot of a meadow (see MeadowColor).
+Color GroundColor(float heightFraction, float normalUp, const Color& grass);
+/// The grass tone at a point of the terrain's own space: patches of lush and sunlit grass.
+Color MeadowColor(float x, float z);
 
 /// Fills `out` from the terrain's heights (an empty mesh when it has fewer than 2 samples a side).
 void BuildTerrainMesh(const Terrain& terrain, Mesh& out);
