@@ -25,19 +25,21 @@
 namespace dino {
 namespace {
 
-const std::filesystem::path kAssets = std::filesystem::path(DINOGROVE_SOURCE_DIR) / "assets";
+// The built assets: the templates name generated models that only exist there.
+const std::filesystem::path kAssets = std::filesystem::path(DINOGROVE_BINARY_DIR) / "assets";
 
 const char* const kGameTemplates[] = {
     "food/Food",           "food/FoodLv2", "food/FoodLv3", "powerups/SpeedUp", "powerups/Heal", "powerups/LevelUp",
     "trees/BroadleafTree", "trees/Pine",   "trees/Rock",   "trees/Bush",       "enemy/Enemy",   "audio/SFXController",
 };
 
-/// The committed project settings and a library over the committed assets, as the game loads them.
+/// The project settings and a library over the built assets, as the game loads them.
 struct Templates {
     Templates() {
         RegisterAllComponents(registry);
         loaded = LoadProjectSettings(kAssets, settings, problems);
         library = std::make_unique<AssetLibrary>(kAssets, registry, settings);
+        library->SetModelImporter(GameModelImporter());
     }
 
     /// The template at `path`; a problem fails the calling test with the loader's messages.
@@ -107,7 +109,7 @@ TEST(Templates, EachFoodIsAFoodTaggedPickupTriggerWorthItsLevel) {
         {"food/FoodLv2", GameController::PointsAction::FoodLv2Pickup},
         {"food/FoodLv3", GameController::PointsAction::FoodLv3Pickup},
     };
-    std::vector<Color> colours;
+    std::vector<const Mesh*> looks;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         const std::shared_ptr<const ObjectTemplate> food = templates.Load(c.path);
@@ -123,15 +125,14 @@ TEST(Templates, EachFoodIsAFoodTaggedPickupTriggerWorthItsLevel) {
         EXPECT_FLOAT_EQ(trigger->radius(), 0.5f);
         // Static until the magnet pulls it: a body would make every food item report to every other.
         EXPECT_EQ(root.GetComponentInDescendants<Rigidbody>(true), nullptr);
+        // Each level has a model of its own (shape and colour are the props generator's business).
         const MeshRenderer* look = root.GetComponentInDescendants<MeshRenderer>(true);
         ASSERT_NE(look, nullptr);
-        EXPECT_NE(look->primitive, PrimitiveType::None);
-        for (const Color& other : colours) {
-            EXPECT_FALSE(other.r == look->materialColor.r && other.g == look->materialColor.g &&
-                         other.b == look->materialColor.b)
-                << "two food levels share a colour";
+        ASSERT_NE(look->sharedMesh(), nullptr);
+        for (const Mesh* other : looks) {
+            EXPECT_NE(other, look->sharedMesh().get()) << "two food levels share a model";
         }
-        colours.push_back(look->materialColor);
+        looks.push_back(look->sharedMesh().get());
     }
 }
 
