@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <array>
+#include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
@@ -158,6 +159,48 @@ OpenResult PreferenceDatabase::Open(const std::filesystem::path& file, ValueMap&
         Close();
         values.clear();
     }
+    return result;
+}
+
+OpenResult PreferenceDatabase::ReadOnly(const std::filesystem::path& file, ValueMap& values) {
+    Close();
+    values.clear();
+    std::error_code failed;
+    if (!std::filesystem::is_regular_file(file, failed) || NotADatabase(file)) {
+        return {OpenOutcome::Unavailable, "there is no store to read", 0};
+    }
+    // A write-ahead-logged file needs its index beside it, which a read-only folder cannot take;
+    // then it is read as it stands (the game folds the log in on every close, so that is all of it).
+    int opened = sqlite3_open_v2(NameForSqlite(file).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_NOMUTEX, nullptr);
+    Identity identity;
+    OpenResult result = opened == SQLITE_OK ? ReadIdentity(identity) : Failure(opened, "opening it");
+    if (result.outcome != OpenOutcome::Ready) {
+        Close();
+        std::string uri = "file:";
+        for (const unsigned char c : std::filesystem::absolute(file, failed).string()) {
+            const bool plain = std::isalnum(c) || c == '/' || c == '.' || c == '-' || c == '_';
+            uri += plain ? std::string(1, static_cast<char>(c)) : fmt::format("%{:02X}", c);
+        }
+        uri += "?immutable=1";
+        opened =
+            sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX, nullptr);
+        result = opened == SQLITE_OK ? ReadIdentity(identity) : Failure(opened, "opening it");
+    }
+    if (result.outcome == OpenOutcome::Ready) {
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        result = identity.IsBlank() ? OpenResult{OpenOutcome::Unavailable, "it holds no store yet", 0}
+                                    : CheckIdentity(identity);
+    }
+    if (result.outcome == OpenOutcome::Ready) {
+        result = CheckIntegrity();
+    }
+    if (result.outcome == OpenOutcome::Ready) {
+        result = Load(values);
+    }
+    if (result.outcome != OpenOutcome::Ready) {
+        values.clear();
+    }
+    Close();
     return result;
 }
 

@@ -37,6 +37,10 @@ public:
     /// Opens `file`, creating an empty store when the file is new or empty, checks that it is ours and
     /// intact and reads every row into `values`. On anything but Ready the file is closed again.
     OpenResult Open(const std::filesystem::path& file, ValueMap& values);
+    /// Reads the values of a store that cannot be opened for writing (a read-only file or data
+    /// dir): only a file that is ours and intact is read, nothing is written, the file is closed
+    /// again. Ready with the values, or why not.
+    OpenResult ReadOnly(const std::filesystem::path& file, ValueMap& values);
     /// True between a Ready open and Close.
     bool IsOpen() const { return db != nullptr; }
     /// The last SQLite error of this connection, for the log.

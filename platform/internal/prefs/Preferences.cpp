@@ -71,12 +71,16 @@ private:
     void Open(const fs::path& dataDir);
     OpenResult ReplaceBrokenFile(const OpenResult& broken);
     void Persist(const std::string& key, const StoredValue& value);
+    bool Reopen();
     void ReportSaved(const std::string& key, bool saved);
 
     prefs::ValueMap values;
     prefs::KeySet unsaved;
     prefs::PreferenceDatabase database;
     bool savingFails = false;
+    // The file could not be opened for writing (full disk, read-only folder): each set tries
+    // again, so that the run's changes are saved as soon as the disk allows.
+    bool reopenLater = false;
 };
 
 Preferences::Impl::Impl(const fs::path& dataDir) : file(dataDir / kFileName) {
@@ -123,7 +127,18 @@ void Preferences::Impl::Open(const fs::path& dataDir) {
         result = ReplaceBrokenFile(result);
     }
     if (result.outcome != OpenOutcome::Ready) {
-        LogError(fmt::format("preferences: cannot use {} ({}); settings are kept in memory for this run only",
+        // A read-only data dir (a copied folder, a full or locked-down disk) still has the player's
+        // settings in it: play with them, and say once that changes will not last.
+        reopenLater = result.outcome == OpenOutcome::Unavailable;
+        const OpenResult read = database.ReadOnly(file, values);
+        if (read.outcome == OpenOutcome::Ready) {
+            LogError(fmt::format("preferences: cannot write {} ({}); playing with the {} settings read from it, but "
+                                 "settings will not be saved this run",
+                                 file.string(), result.reason, values.size()));
+            return;
+        }
+        LogError(fmt::format("preferences: cannot use {} ({}); settings are kept in memory for this run only and "
+                             "will not be saved",
                              file.string(), result.reason));
         return;
     }
@@ -155,6 +170,10 @@ OpenResult Preferences::Impl::ReplaceBrokenFile(const OpenResult& broken) {
 
 void Preferences::Impl::Persist(const std::string& key, const StoredValue& value) {
     if (!database.IsOpen()) {
+        if (reopenLater) {
+            unsaved.insert(key);
+            Reopen();
+        }
         return;
     }
     if (unsaved.empty()) {
@@ -163,6 +182,28 @@ void Preferences::Impl::Persist(const std::string& key, const StoredValue& value
     }
     unsaved.insert(key);
     ReportSaved(key, database.WriteAll(unsaved, values));
+}
+
+bool Preferences::Impl::Reopen() {
+    prefs::ValueMap stored;
+    if (database.Open(file, stored).outcome != OpenOutcome::Ready) {
+        return false; // said once at start; the next set tries again
+    }
+    reopenLater = false;
+    // What this run set wins; what only the file holds (it may have been unreadable at start) joins.
+    for (auto& [storedKey, storedValue] : stored) {
+        values.try_emplace(storedKey, std::move(storedValue));
+    }
+    if (!database.WriteAll(unsaved, values)) {
+        savingFails = true;
+        LogError(fmt::format("preferences: {} can be opened again but not written ({}); changed values are kept for "
+                             "this run",
+                             file.string(), database.LastError()));
+        return false;
+    }
+    LogInfo(fmt::format("preferences: {} can be written again; every changed value is stored", file.string()));
+    unsaved.clear();
+    return true;
 }
 
 void Preferences::Impl::ReportSaved(const std::string& key, bool saved) {
