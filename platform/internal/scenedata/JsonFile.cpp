@@ -121,7 +121,12 @@ public:
         std::string what = error.what();
         // The text quotes the bytes it stopped at, which may be the broken ones: keep the message itself clean.
         for (char& c : what) {
-            c = static_cast<unsigned char>(c) >= 0x80 ? '?' : c;
+            c = static_cast<unsigned char>(c) >= 0x80 || c == '\0' ? '?' : c;
+        }
+        // A number of thousands of digits is quoted whole; the message stays one readable line.
+        constexpr std::size_t kMaxMessage = 240;
+        if (what.size() > kMaxMessage) {
+            what = what.substr(0, kMaxMessage) + "...";
         }
         const std::size_t at = what.find("at line ");
         if (at != std::string::npos) {

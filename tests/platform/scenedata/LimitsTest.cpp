@@ -1,5 +1,7 @@
 // Hostile files are refused before a tree is built: the size by the file's length, the depth by a
 // scan of the bytes, so neither memory nor the stack can be exhausted.
+#include <fstream>
+
 #include "SceneDataTestSupport.h"
 #include "platform/SceneLoader.h"
 
@@ -96,6 +98,43 @@ TEST_F(LimitsTest, IllFormedTextIsRefusedAsMalformed) {
     EXPECT_EQ(problems, (std::vector<std::string>{"templates/bytes.json: malformed JSON at line 1, column 11: syntax "
                                                   "error while parsing value - invalid string: ill-formed UTF-8 "
                                                   "byte; last read: '\"?'"}));
+}
+
+TEST_F(LimitsTest, AGibibyteFileIsRefusedByItsLengthWithoutBeingRead) {
+    // Sparse: the length is there, the disk blocks are not.
+    const std::filesystem::path file = dir / "templates/huge.json";
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "{";
+    std::filesystem::resize_file(file, std::uintmax_t{1} << 30);
+    std::vector<std::string> problems;
+    EXPECT_EQ(NewLibrary()->LoadTemplate("huge", problems), nullptr);
+    EXPECT_EQ(problems,
+              (std::vector<std::string>{"templates/huge.json: file is 1073741824 bytes; the limit is 16 MiB"}));
+}
+
+TEST_F(LimitsTest, OddContentIsRefusedWithOneMessage) {
+    struct Case {
+        const char* name;
+        std::string text;
+        const char* message; // the start of the one problem
+    };
+    const std::vector<Case> cases = {
+        {"NUL bytes", std::string(4096, '\0'), "templates/odd.json: malformed JSON at line 1, column 1"},
+        {"a NUL inside a string", std::string("{\"name\": \"a\0b\"}", 15), "templates/odd.json: malformed JSON"},
+        {"a number of ten thousand digits", "{\"transform\": {\"scale\": [" + std::string(10000, '9') + ", 1, 1]}}",
+         "templates/odd.json: malformed JSON at line 1, column 10025: number overflow parsing '99999"},
+        {"an integer field of ten thousand digits",
+         R"({"components": [{"type": "Sampler", "fields": {"count": )" + std::string(10000, '7') + "}}]}",
+         "templates/odd.json: malformed JSON at line 1, column 10056: number overflow parsing '77777"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> problems;
+        EXPECT_EQ(LoadTemplateText("odd", c.text, problems), nullptr);
+        ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+        EXPECT_EQ(problems[0].rfind(c.message, 0), 0u) << problems[0];
+        EXPECT_LT(problems[0].size(), 400u) << "one readable line";
+    }
 }
 
 } // namespace
