@@ -310,7 +310,8 @@ void ObjectReader::ReadChildren(const Json& json, const std::string& path, Objec
 }
 
 void ObjectReader::CheckKeys(const Json& json, const std::string& path, std::initializer_list<const char*> keys) {
-    for (const auto& [key, value] : json.items()) {
+    for (const auto& item : json.items()) {
+        const std::string& key = item.key();
         const bool known = std::any_of(keys.begin(), keys.end(), [&](const char* k) { return key == k; });
         if (!known) {
             problems_.Add(ChildPath(path, key), "unknown key");
