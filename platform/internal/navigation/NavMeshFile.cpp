@@ -275,7 +275,8 @@ std::string CheckBoundingTree(const BlobView& v) {
     for (int i = 0; i < h.bvNodeCount; ++i) {
         const int index = v.bvNodes[i].i;
         // Leaves name a polygon; inner nodes give how many nodes to skip, which must stay inside.
-        if (index >= h.polyCount || (index < 0 && i - index > h.bvNodeCount)) {
+        // Wide, so that a skip of the most negative int cannot overflow on the way to the check.
+        if (index >= h.polyCount || (index < 0 && std::int64_t{i} - index > h.bvNodeCount)) {
             return fmt::format("bounding node {} refers outside the tile", i);
         }
     }
