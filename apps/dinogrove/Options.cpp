@@ -38,9 +38,11 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* 
     cli.add_option("--scene", o.scene, "Scene to start in (default: the first of the project's scene list)");
     cli.add_option("--frames", o.frames, "Stop after this many frames")->check(CLI::PositiveNumber);
     cli.add_option("--seconds", o.seconds, "Stop after this many seconds of game time")->check(CLI::PositiveNumber);
-    cli.add_option("--dt", o.dt, "Fixed frame time in seconds of a headless run (a window measures its frames)")
-        ->check(CLI::Range(1e-4, 1.0))
-        ->capture_default_str();
+    auto* dt = cli.add_option("--dt", o.dt,
+                              "Fixed frame time in seconds (headless: always; in a window only when given, "
+                              "which then steps every frame by it without waiting, for recordings and tests)")
+                   ->check(CLI::Range(1e-4, 1.0))
+                   ->capture_default_str();
     auto* seed = cli.add_option("--seed", o.seed, "Seed of the game's random numbers");
     cli.add_option("--data-dir", o.dataDir,
                    "Where preferences and the log live (default: $DINOGROVE_DATA_DIR, else $XDG_DATA_HOME/dinogrove)");
@@ -84,6 +86,7 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* 
         return result;
     }
     o.seedGiven = seed->count() > 0;
+    o.dtGiven = dt->count() > 0;
     if (o.dataDir.empty()) {
         o.dataDir = DefaultDataDir(environment);
     }

@@ -15,6 +15,7 @@ struct Options {
     std::optional<long long> frames;
     std::optional<double> seconds; // game time
     double dt = 1.0 / 60.0;        // fixed frame time of a headless run
+    bool dtGiven = false;          // a window then steps by dt too, without pacing
     std::uint64_t seed = 1;
     bool seedGiven = false;
     std::string dataDir;   // resolved: flag, then DINOGROVE_DATA_DIR, then XDG_DATA_HOME

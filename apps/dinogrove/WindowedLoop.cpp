@@ -83,7 +83,9 @@ bool WindowedLoop::Pass() {
         return false;
     }
     window_.Present();
-    pacer_.Wait(application != nullptr ? application->targetFrameRate() : -1, vsyncActive_);
+    if (!options_.dtGiven) {
+        pacer_.Wait(application != nullptr ? application->targetFrameRate() : -1, vsyncActive_);
+    }
     return true;
 }
 
@@ -129,7 +131,10 @@ void WindowedLoop::RunOneFrame() {
     const FrameClock::time_point begin = FrameClock::now();
     // The measured time since the last frame began; the scene cuts it to the project's maximum,
     // so a slow frame slows the game down rather than making it leap.
-    const float realSeconds = std::chrono::duration<float>(begin - lastFrame_).count();
+    // A given --dt replaces the clock: the same seed then plays the same game in a window as
+    // headless, so screenshots of a frame number show the same moment every time.
+    const float realSeconds =
+        options_.dtGiven ? static_cast<float>(options_.dt) : std::chrono::duration<float>(begin - lastFrame_).count();
     lastFrame_ = begin;
     FollowVsync();
     if (options_.bot) {

@@ -73,6 +73,50 @@ public:
         });
         return count > 0 ? static_cast<double>(unlike) / count : 0.0;
     }
+    /// Fraction of the region's pixels for which `test` holds.
+    template <class Test>
+    double FractionOf(double left, double top, double right, double bottom, Test&& test) const {
+        long hits = 0, count = 0;
+        ForEach(left, top, right, bottom, [&](const Rgb& p) {
+            hits += test(p) ? 1 : 0;
+            ++count;
+        });
+        return count > 0 ? static_cast<double>(hits) / count : 0.0;
+    }
+    /// Fraction of the region's grass pixels (green the strongest channel) that lie in shadow:
+    /// darker than `darker` times the median grass brightness of their own row, so distance and
+    /// meadow patches do not count, only sharp darkening does.
+    double ShadowedGrass(double left, double top, double right, double bottom, double darker, double skipLeft,
+                         double skipTop, double skipRight, double skipBottom) const {
+        long shadowed = 0, grass = 0;
+        const int y0 = static_cast<int>(top * height_), y1 = static_cast<int>(bottom * height_);
+        std::vector<double> row;
+        for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y) {
+            row.clear();
+            const double fy = static_cast<double>(y) / height_;
+            for (int x = static_cast<int>(left * width_); x < std::min(static_cast<int>(right * width_), width_); ++x) {
+                const double fx = static_cast<double>(x) / width_;
+                if (fx >= skipLeft && fx < skipRight && fy >= skipTop && fy < skipBottom) {
+                    continue;
+                }
+                const Rgb p = At(x, y);
+                if (p.g > p.r && p.g > p.b) {
+                    row.push_back(p.Luma());
+                }
+            }
+            if (row.size() < 16) {
+                continue;
+            }
+            std::vector<double> sorted = row;
+            std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
+            const double median = sorted[sorted.size() / 2];
+            for (const double luma : row) {
+                shadowed += luma < median * darker ? 1 : 0;
+            }
+            grass += static_cast<long>(row.size());
+        }
+        return grass > 0 ? static_cast<double>(shadowed) / grass : 0.0;
+    }
     double MeanDifference(const Shot& other) const {
         if (other.pixels_.size() != pixels_.size() || pixels_.empty()) {
             return 255.0;
@@ -85,6 +129,10 @@ public:
     }
 
 private:
+    Rgb At(int x, int y) const {
+        const std::size_t i = (static_cast<std::size_t>(y) * width_ + x) * 3;
+        return Rgb{double(pixels_[i]), double(pixels_[i + 1]), double(pixels_[i + 2])};
+    }
     template <class F>
     void ForEach(double left, double top, double right, double bottom, F&& visit) const {
         const int x0 = static_cast<int>(left * width_), x1 = static_cast<int>(right * width_);
@@ -122,16 +170,18 @@ protected:
         }
     }
 
-    // A fresh data dir per shot, so no remembered window size changes the picture.
-    Shot Play(const std::string& name, const std::string& extra = "") {
+    // A fresh data dir per shot, so no remembered window size changes the picture. The fixed frame
+    // time makes the run the same game every time, so frame N is the same moment.
+    Shot Play(const std::string& name, const std::string& extra, int frames) {
         const std::filesystem::path png = scratch / (name + ".png");
         const std::filesystem::path data = scratch / ("data-" + name);
-        const Outcome run = RunGame("xvfb-run -a -s '-screen 0 1280x720x24'",
-                                    "--scene Game --bot --frames 240 --seed 3 --screenshot " + png.string() +
-                                        " --data-dir " + data.string() + " " + extra,
-                                    scratch / "err");
+        const Outcome run =
+            RunGame("xvfb-run -a -s '-screen 0 1280x720x24'",
+                    "--scene Game --frames " + std::to_string(frames) + " --dt 0.0166667 --seed 3 --screenshot " +
+                        png.string() + " --data-dir " + data.string() + " " + extra,
+                    scratch / "err");
         EXPECT_EQ(run.exitCode, 0) << ReadFile(scratch / "err");
-        EXPECT_NE(run.out.find("\"frames\":240"), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("\"frames\":" + std::to_string(frames)), std::string::npos) << run.out;
         EXPECT_TRUE(std::filesystem::exists(png)) << ReadFile(scratch / "err");
         return Shot(png);
     }
@@ -140,42 +190,51 @@ protected:
 };
 
 TEST_F(WindowSmoke, TheFollowCameraShowsSkyGroundAndThePlayer) {
-    const Shot shot = Play("shot");
+    const Shot shot = Play("shot", "--bot", 240);
     ASSERT_TRUE(shot.loaded());
     EXPECT_EQ(shot.width(), 1280);
     EXPECT_EQ(shot.height(), 720);
 
+    // Treetops may reach into the top band; most of it is still open sky.
+    EXPECT_GT(shot.FractionOf(0.0, 0.0, 1.0, 0.08, [](const Rgb& p) { return p.Bluish() && p.Luma() > 150.0; }), 0.5)
+        << "the top of the picture is bright blue sky";
     const Rgb sky = shot.Mean(0.0, 0.0, 1.0, 0.08);
-    EXPECT_TRUE(sky.Bluish()) << "sky " << sky.r << " " << sky.g << " " << sky.b;
-    EXPECT_GT(sky.Luma(), 120.0) << "the sky is bright";
 
     const Rgb ground = shot.Mean(0.0, 0.8, 1.0, 1.0);
     EXPECT_FALSE(ground.Bluish()) << "ground " << ground.r << " " << ground.g << " " << ground.b;
     EXPECT_GT(ground.DistanceTo(sky), 40.0) << "the ground is not sky";
 
-    // The player stands near the centre; the ground on either side at the same depth is the
-    // reference it must stand out from.
-    const Rgb beside = shot.Mean(0.15, 0.45, 0.3, 0.7);
-    const Rgb besideRight = shot.Mean(0.7, 0.45, 0.85, 0.7);
+    // The player stands just below the centre, where the chase camera looks; the ground on either
+    // side at the same depth is the reference it must stand out from.
+    const Rgb beside = shot.Mean(0.3, 0.52, 0.4, 0.66);
+    const Rgb besideRight = shot.Mean(0.6, 0.52, 0.7, 0.66);
     const Rgb around{(beside.r + besideRight.r) / 2, (beside.g + besideRight.g) / 2, (beside.b + besideRight.b) / 2};
-    EXPECT_GT(shot.FractionUnlike(0.44, 0.4, 0.56, 0.7, around, 45.0), 0.15)
+    EXPECT_GT(shot.FractionUnlike(0.47, 0.52, 0.53, 0.66, around, 45.0), 0.1)
         << "something unlike the ground at the centre";
 }
 
 TEST_F(WindowSmoke, EachQualityLevelDrawsAsItsSettingsSay) {
+    // The player stands where the run starts, with food and trees ahead of it.
     std::vector<Shot> shots;
     for (int level = 0; level <= 4; ++level) {
-        shots.push_back(Play("quality" + std::to_string(level), "--quality " + std::to_string(level)));
+        shots.push_back(Play("quality" + std::to_string(level), "--quality " + std::to_string(level), 120));
         ASSERT_TRUE(shots.back().loaded()) << level;
     }
     EXPECT_GT(shots[0].MeanDifference(shots[4]), 0.5) << "the lowest and the highest level look different";
-    // From level 2 the sun casts a shadow map: the ground at the player's feet is darker than the
-    // ground beside it.
+    // From level 2 the sun casts a shadow map: everything standing on the meadow leaves a sharp
+    // shadow on it. Below that only the characters get a soft disc, so the player's own
+    // surroundings are left out of the count.
+    std::vector<double> shadowed;
+    for (const Shot& shot : shots) {
+        shadowed.push_back(shot.ShadowedGrass(0.0, 0.2, 1.0, 1.0, 0.8, 0.38, 0.45, 0.62, 0.8));
+    }
+    for (int level = 0; level <= 4; ++level) {
+        RecordProperty("shadowed_grass_" + std::to_string(level), std::to_string(shadowed[level]));
+    }
     for (int level = 2; level <= 4; ++level) {
-        const Shot& shot = shots[static_cast<std::size_t>(level)];
-        const double feet = shot.Mean(0.42, 0.6, 0.58, 0.72).Luma();
-        const double beside = (shot.Mean(0.15, 0.6, 0.3, 0.72).Luma() + shot.Mean(0.7, 0.6, 0.85, 0.72).Luma()) / 2;
-        EXPECT_LT(feet, beside * 0.92) << "level " << level << ": feet " << feet << ", beside " << beside;
+        EXPECT_GT(shadowed[level], 2.0 * std::max(shadowed[0], shadowed[1]) + 0.002)
+            << "level " << level << ": " << shadowed[level]
+            << " of the grass in shadow, levels 0 and 1: " << shadowed[0] << ", " << shadowed[1];
     }
 }
 
