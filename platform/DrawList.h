@@ -24,6 +24,7 @@ struct QualityLevelSettings {
     float renderScale = 1.0f;          // fraction of the framebuffer the 3D view is drawn at (0.25..2)
     float drawDistance = 250.0f;       // metres; nothing farther is drawn (fog closes before it)
     float particleDensity = 1.0f;      // fraction of each system's emission that is simulated (0..1)
+    float shadowDistance = 60.0f;      // metres from the camera the shadow map covers; shadows fade out before it
 
     bool shadows() const { return shadowMapSize > 0; }
     friend bool operator==(const QualityLevelSettings&, const QualityLevelSettings&) = default;
@@ -49,6 +50,8 @@ struct DrawLight {
     bool shadows = false; // the light casts shadows and the quality level has a shadow map
     /// World → light clip space, fitted around what the camera sees out to the shadow distance.
     Matrix4x4 shadowViewProjection;
+    /// Metres from the camera where shadows end; they fade out over the last part of it.
+    float shadowDistance = 0.0f;
 };
 
 struct DrawEnvironment {
@@ -70,12 +73,17 @@ struct DrawInstance {
     Color color = Color::White();
 };
 
-/// One instanced draw: every visible copy of one sub-mesh with one material look.
+/// One instanced draw: every copy of one sub-mesh with one material look that one or both passes
+/// draw. The colour pass draws every batch but the shadow-only ones; the shadow pass draws the
+/// batches that cast. A copy inside the view and the light's box is in a casting batch; a copy in
+/// the view only (outside the light's box, or one that never casts) in a non-casting one; a copy
+/// outside the view that still throws a shadow into it in a shadow-only one.
 struct DrawBatch {
     const Mesh* mesh = nullptr;
     std::int32_t subMesh = 0;
     float smoothness = 0.5f;
-    bool castsShadows = true;
+    bool castsShadows = true; // drawn in the shadow pass
+    bool shadowOnly = false;  // ... and only there (implies castsShadows)
     std::vector<DrawInstance> instances;
     float nearestDistance = 0.0f; // metres from the camera to the nearest instance: the sort key
 };
@@ -91,6 +99,8 @@ struct SkinnedDraw {
     std::vector<Color> colors; // one per sub-mesh (the renderer's materials)
     std::vector<float> smoothness;
     bool skinned = true;              // false: skinMatrices[0] is the world matrix (too many joints, or none)
+    bool castsShadows = true;         // drawn in the shadow pass (inside the light's box)
+    bool shadowOnly = false;          // outside the view: drawn in the shadow pass only
     std::uint64_t rendererSerial = 0; // stable per renderer: a backend may keep per-renderer buffers
 };
 
@@ -109,9 +119,11 @@ struct DrawBlobShadow {
 
 /// Counts the tests and benchmarks read.
 struct DrawListStats {
-    std::int32_t considered = 0; // renderers looked at
-    std::int32_t culled = 0;     // ... of which outside the view or the draw distance
-    std::int32_t drawCalls = 0;  // batches + skinned draws + one for particles and blobs each, if any
+    std::int32_t considered = 0;      // renderers looked at
+    std::int32_t culled = 0;          // ... of which outside the view or the draw distance
+    std::int32_t drawCalls = 0;       // colour pass: batches + skinned draws + one for particles and blobs each, if any
+    std::int32_t shadowDrawCalls = 0; // shadow pass: casting batches and skinned draws
+    std::int32_t shadowCulled = 0;    // shadow casters outside the light's box (not drawn in the shadow pass)
 };
 
 struct DrawList {
@@ -120,7 +132,7 @@ struct DrawList {
     DrawLight light;
     DrawEnvironment environment;
     QualityLevelSettings quality;
-    std::vector<DrawBatch> batches; // opaque, sorted front to back by their nearest instance
+    std::vector<DrawBatch> batches; // opaque, sorted front to back by their nearest instance (shadow-only last)
     std::vector<SkinnedDraw> skinned;
     std::vector<DrawParticle> particles; // sorted back to front
     std::vector<DrawBlobShadow> blobShadows;

@@ -86,7 +86,8 @@ void GlBackend::DrawBatches(const DrawList& list, const Program& program, bool s
     glUseProgram(program.id);
     for (std::size_t b = 0; b < list.batches.size(); ++b) {
         const DrawBatch& batch = list.batches[b];
-        if (!batch.mesh || batch.instances.empty() || (shadowCastersOnly && !batch.castsShadows)) {
+        const bool wanted = shadowCastersOnly ? batch.castsShadows : !batch.shadowOnly;
+        if (!batch.mesh || batch.instances.empty() || !wanted) {
             continue;
         }
         const GpuMesh& gpu = meshes_.Get(*batch.mesh, frame_);
@@ -114,7 +115,8 @@ void GlBackend::DrawSkinned(const DrawList& list, const Program& program, bool s
     }
     glUseProgram(program.id);
     for (const SkinnedDraw& draw : list.skinned) {
-        if (draw.mesh && !draw.skinMatrices.empty()) {
+        const bool wanted = shadowPass ? draw.castsShadows : !draw.shadowOnly;
+        if (wanted && draw.mesh && !draw.skinMatrices.empty()) {
             DrawSkinnedOne(draw, program, shadowPass);
         }
     }

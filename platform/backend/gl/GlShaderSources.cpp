@@ -29,6 +29,7 @@ constexpr const char* kFrameBlock = R"(layout(std140) uniform Frame {
     vec4 uCameraUp;
     vec4 uCameraForward;
     vec4 uShadowTexel;    // xy: one shadow-map texel in uv; z: receiver offset along the normal, metres
+    vec4 uShadow;         // x: shadow distance, y: 1 / fade length, z: taps (1 or 4), w: depth bias
 };
 )";
 
@@ -101,7 +102,8 @@ void main() {
 
 // Warm key light with a wrap so the dark side never goes black, hemisphere ambient that dims in
 // shadow so shadows read, a soft specular from smoothness and a faint rim that keeps silhouettes
-// readable on a small screen. Four bilinear compare taps on a rotated grid give a soft edge.
+// readable on a small screen. One bilinear compare tap (a 2×2 filter), or four on a rotated grid
+// for large maps, give a soft edge; shadows fade out toward the end of the shadow distance.
 constexpr const char* kLitFragment = R"(precision highp sampler2DShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uSmoothness;
@@ -115,13 +117,21 @@ float Shadow() {
     if (uToLight.w < 0.5) return 1.0;
     vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
     if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-    vec2 t = uShadowTexel.xy;
-    float z = p.z - 0.0008;
-    float s = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -1.5) * t, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(1.5, -0.5) * t, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 1.5) * t, z));
-    s += texture(uShadowMap, vec3(p.xy + vec2(-1.5, 0.5) * t, z));
-    return s * 0.25;
+    float fade = clamp((distance(vWorld, uCameraPosition.xyz) - uShadow.x) * uShadow.y + 1.0, 0.0, 1.0);
+    if (fade >= 1.0) return 1.0;
+    float z = p.z - uShadow.w;
+    float s;
+    if (uShadow.z < 2.0) {
+        s = texture(uShadowMap, vec3(p.xy, z));
+    } else {
+        vec2 t = uShadowTexel.xy;
+        s = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -1.5) * t, z));
+        s += texture(uShadowMap, vec3(p.xy + vec2(1.5, -0.5) * t, z));
+        s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 1.5) * t, z));
+        s += texture(uShadowMap, vec3(p.xy + vec2(-1.5, 0.5) * t, z));
+        s *= 0.25;
+    }
+    return mix(s, 1.0, fade);
 }
 
 void main() {

@@ -19,26 +19,27 @@ void BatchTable::Begin() {
     }
 }
 
-std::size_t BatchTable::Hash(const Mesh* mesh, std::int32_t subMesh, float smoothness, bool castsShadows) const {
+std::size_t BatchTable::Hash(const Mesh* mesh, std::int32_t subMesh, float smoothness, std::uint8_t passes) const {
     std::uint64_t h = reinterpret_cast<std::uintptr_t>(mesh);
     h ^= static_cast<std::uint64_t>(static_cast<std::uint32_t>(subMesh)) * 0x9E3779B97F4A7C15ull;
     h ^= static_cast<std::uint64_t>(std::bit_cast<std::uint32_t>(smoothness)) << 17;
-    h ^= castsShadows ? 0x5bd1e995ull : 0;
+    h ^= static_cast<std::uint64_t>(passes) * 0x5bd1e995ull;
     h *= 0xff51afd7ed558ccdull;
     h ^= h >> 33;
     return static_cast<std::size_t>(h) & (slots_.size() - 1);
 }
 
 DrawBatch& BatchTable::Find(DrawList& out, const Mesh* mesh, std::int32_t subMesh, float smoothness, bool castsShadows,
-                            float distance) {
+                            bool shadowOnly, float distance) {
     if ((used_ + 1) * 2 > slots_.size()) {
         Grow();
     }
-    std::size_t at = Hash(mesh, subMesh, smoothness, castsShadows);
+    const auto passes = static_cast<std::uint8_t>((castsShadows || shadowOnly ? 1 : 0) | (shadowOnly ? 2 : 0));
+    std::size_t at = Hash(mesh, subMesh, smoothness, passes);
     while (true) {
         Slot& slot = slots_[at];
         if (slot.stamp != stamp_) {
-            slot = {mesh, subMesh, smoothness, castsShadows, stamp_, static_cast<std::int32_t>(out.batches.size())};
+            slot = {mesh, subMesh, smoothness, passes, stamp_, static_cast<std::int32_t>(out.batches.size())};
             ++used_;
             if (!out.spareBatches.empty()) {
                 out.batches.push_back(std::move(out.spareBatches.back()));
@@ -50,13 +51,13 @@ DrawBatch& BatchTable::Find(DrawList& out, const Mesh* mesh, std::int32_t subMes
             batch.mesh = mesh;
             batch.subMesh = subMesh;
             batch.smoothness = smoothness;
-            batch.castsShadows = castsShadows;
+            batch.castsShadows = (passes & 1) != 0;
+            batch.shadowOnly = shadowOnly;
             batch.instances.clear();
             batch.nearestDistance = distance;
             return batch;
         }
-        if (slot.mesh == mesh && slot.subMesh == subMesh && slot.smoothness == smoothness &&
-            slot.castsShadows == castsShadows) {
+        if (slot.mesh == mesh && slot.subMesh == subMesh && slot.smoothness == smoothness && slot.passes == passes) {
             DrawBatch& batch = out.batches[static_cast<std::size_t>(slot.batch)];
             if (distance < batch.nearestDistance) {
                 batch.nearestDistance = distance;
@@ -74,7 +75,7 @@ void BatchTable::Grow() {
         if (slot.stamp != stamp_) {
             continue;
         }
-        std::size_t at = Hash(slot.mesh, slot.subMesh, slot.smoothness, slot.castsShadows);
+        std::size_t at = Hash(slot.mesh, slot.subMesh, slot.smoothness, slot.passes);
         while (slots_[at].stamp == stamp_) {
             at = (at + 1) & (slots_.size() - 1);
         }

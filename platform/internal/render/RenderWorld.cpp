@@ -22,9 +22,6 @@ namespace dino {
 namespace {
 
 constexpr float kDefaultAspect = 16.0f / 9.0f;
-// Shadows reach this far from the camera (or the draw distance, if nearer): the map's texels are
-// spent where the player looks.
-constexpr float kShadowDistance = 80.0f;
 
 template <class T>
 T* FirstLive(const std::vector<T*>& list) {
@@ -85,8 +82,11 @@ void FillLight(const DirectionalLight* light, const QualityLevelSettings& qualit
         out.light.direction = out.light.direction.Normalized();
     }
     if (out.light.shadows) {
+        // The map's texels are spent where the player looks: the level's shadow distance (or the
+        // draw distance, if nearer).
+        out.light.shadowDistance = std::min(quality.shadowDistance, quality.drawDistance);
         out.light.shadowViewProjection = render::FitShadowViewProjection(
-            out.view, out.light.direction, std::min(kShadowDistance, quality.drawDistance), quality.shadowMapSize);
+            out.view, out.light.direction, out.light.shadowDistance, quality.shadowMapSize);
     }
 }
 
@@ -225,13 +225,16 @@ void RenderWorld::Build(Scene& scene, float aspect, DrawList& out) {
                                  render::Frustum(render::ToGlm(out.view.viewProjection)),
                                  out.view.position,
                                  out.quality.drawDistance,
-                                 !out.quality.shadows()};
+                                 !out.quality.shadows(),
+                                 out.light.shadows,
+                                 render::Frustum(render::ToGlm(out.light.shadowViewProjection))};
     render::AddTerrains(context);
     render::AddMeshRenderers(context);
     render::AddSkinnedRenderers(context);
 
-    std::sort(out.batches.begin(), out.batches.end(),
-              [](const DrawBatch& a, const DrawBatch& b) { return a.nearestDistance < b.nearestDistance; });
+    std::sort(out.batches.begin(), out.batches.end(), [](const DrawBatch& a, const DrawBatch& b) {
+        return a.shadowOnly != b.shadowOnly ? b.shadowOnly : a.nearestDistance < b.nearestDistance;
+    });
 
     // Particles: beyond the draw distance they are dropped; the rest back to front.
     const Vector3 eye = out.view.position;
@@ -252,8 +255,15 @@ void RenderWorld::Build(Scene& scene, float aspect, DrawList& out) {
         out.blobShadows.push_back({state.blobs[i].position, state.blobs[i].radius});
     }
 
-    out.stats.drawCalls = static_cast<std::int32_t>(out.batches.size() + out.skinned.size()) +
-                          (out.particles.empty() ? 0 : 1) + (out.blobShadows.empty() ? 0 : 1);
+    for (const DrawBatch& batch : out.batches) {
+        out.stats.drawCalls += batch.shadowOnly ? 0 : 1;
+        out.stats.shadowDrawCalls += batch.castsShadows ? 1 : 0;
+    }
+    for (const SkinnedDraw& draw : out.skinned) {
+        out.stats.drawCalls += draw.shadowOnly ? 0 : 1;
+        out.stats.shadowDrawCalls += draw.castsShadows ? 1 : 0;
+    }
+    out.stats.drawCalls += (out.particles.empty() ? 0 : 1) + (out.blobShadows.empty() ? 0 : 1);
 }
 
 RenderWorld& InstallRenderWorld(Scene& scene, std::vector<QualityLevelSettings> levels) {

@@ -13,6 +13,7 @@
 #include "platform/internal/render/BatchTable.h"
 #include "platform/internal/render/ParticleSimulation.h"
 #include "platform/internal/render/RenderMath.h"
+#include "platform/internal/render/TerrainTiles.h"
 #include "platform/internal/render/TreeDraws.h"
 
 namespace dino {
@@ -27,11 +28,10 @@ struct TerrainMirror {
     Handle<Terrain> terrain;
     std::uint32_t dataVersion = 0;
     bool built = false;
-    // A new mesh per change of data, so a backend that keeps GPU copies by mesh sees a new one;
-    // the one before is kept alive a while so its address is not reused at once.
-    std::shared_ptr<Mesh> mesh;
-    std::shared_ptr<Mesh> previousMesh;
-    render::Box meshBounds; // in the terrain's space (corner at the origin)
+    // New tile meshes per change of data, so a backend that keeps GPU copies by mesh sees new
+    // ones; the ones before are kept alive a while so their addresses are not reused at once.
+    std::vector<render::TerrainTile> tiles;
+    std::vector<render::TerrainTile> previousTiles;
     std::vector<render::TreeDraw> trees;
     // Capsule colliders without a renderer under the terrain (left by the tree collider tool),
     // gathered again when the terrain object's child count changes.
@@ -55,6 +55,18 @@ struct RenderWorldState {
     const Mesh* lastBoundsMesh = nullptr; // this build's last lookup, as neighbours share meshes
     render::Box lastBounds;
     std::unordered_set<const Mesh*> jointWarnings;
+
+    /// A static renderer's world matrix and box as of its transform's pose version, by registry
+    /// slot (a slot that now holds another renderer, or a renderer with another mesh, misses).
+    struct PlacedRenderer {
+        std::uint64_t serial = 0;
+        std::weak_ptr<const Mesh> mesh;
+        std::uint32_t poseVersion = 0;
+        Matrix4x4 world;
+        render::Box box;
+        float radius = 0.0f; // of the sphere around the box
+    };
+    std::vector<PlacedRenderer> placed;
 
     struct Blob {
         const Animator* animator = nullptr;

@@ -38,22 +38,10 @@ SkinnedDraw& NewSkinnedDraw(DrawList& out) {
     return draw;
 }
 
-/// Culls one box; counts it either way. Returns the distance from the eye, or a negative value
-/// when culled.
-float Visible(BuildContext& context, const Box& box) {
-    ++context.out.stats.considered;
-    const float distance = DistanceToBox(context.eye, box);
-    if (distance > context.drawDistance || !context.frustum.Overlaps(box)) {
-        ++context.out.stats.culled;
-        return -1.0f;
-    }
-    return distance;
-}
-
 void AddInstance(BuildContext& context, const Mesh* mesh, std::int32_t subMesh, const Material& material,
-                 const Matrix4x4& world, float distance, bool castsShadows = true) {
-    DrawBatch& batch =
-        context.state.batches.Find(context.out, mesh, subMesh, material.smoothness, castsShadows, distance);
+                 const Matrix4x4& world, const Passes& passes) {
+    DrawBatch& batch = context.state.batches.Find(context.out, mesh, subMesh, material.smoothness, passes.shadow,
+                                                  !passes.view, passes.distance);
     batch.instances.push_back({world, material.color});
 }
 
@@ -85,37 +73,69 @@ void AddBlob(BuildContext& context, const SkinnedMeshRenderer& renderer, const B
 
 } // namespace
 
+Passes Cull(BuildContext& context, const Box& box, bool casts) {
+    ++context.out.stats.considered;
+    Passes passes;
+    passes.distance = DistanceToBox(context.eye, box);
+    passes.view = passes.distance <= context.drawDistance && context.frustum.Overlaps(box);
+    if (!passes.view) {
+        ++context.out.stats.culled;
+    }
+    if (context.shadows && casts) {
+        passes.shadow = context.lightFrustum.Overlaps(box);
+        if (!passes.shadow) {
+            ++context.out.stats.shadowCulled;
+        }
+    }
+    return passes;
+}
+
 void AddMeshRenderers(BuildContext& context) {
     if (context.state.registry == nullptr) {
         return;
     }
-    for (const MeshRenderer* renderer : context.state.registry->meshRenderers()) {
+    const std::vector<MeshRenderer*>& renderers = context.state.registry->meshRenderers();
+    std::vector<RenderWorldState::PlacedRenderer>& placed = context.state.placed;
+    if (placed.size() != renderers.size()) {
+        placed.resize(renderers.size());
+    }
+    for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
+        const MeshRenderer* renderer = renderers[slot];
         const std::shared_ptr<const Mesh>& mesh = renderer->sharedMesh();
         if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
             continue;
         }
-        // Most renderers are off screen: a sphere around the object's origin rules them out
-        // before any matrix is made.
+        // Most renderers stand still: their world box is kept from the build that last saw them
+        // move, so a standing one costs a version check and a sphere test.
         const Transform& transform = renderer->transform();
-        const Box& local = context.state.BoundsOf(mesh);
-        const Vector3& scale = transform.lossyScale();
-        const float radius = (local.center.Length() + local.extents.Length()) *
-                             std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
-        const Vector3& origin = transform.position();
-        if (Distance(context.eye, origin) - radius > context.drawDistance ||
-            !context.frustum.OverlapsSphere(origin, radius)) {
+        RenderWorldState::PlacedRenderer& place = placed[slot];
+        const std::uint32_t version = transform.poseVersion();
+        if (place.serial != renderer->serial() || place.poseVersion != version || place.mesh.owner_before(mesh) ||
+            mesh.owner_before(place.mesh)) {
+            place.serial = renderer->serial();
+            place.mesh = mesh;
+            place.poseVersion = version;
+            place.world = Compose(transform.position(), transform.rotation(), transform.lossyScale());
+            place.box = TransformBox(place.world, context.state.BoundsOf(mesh));
+            place.radius = place.box.extents.Length();
+        }
+        const Vector3& center = place.box.center;
+        const bool viewSphere = Distance(context.eye, center) - place.radius <= context.drawDistance &&
+                                context.frustum.OverlapsSphere(center, place.radius);
+        const bool lightSphere = context.shadows && context.lightFrustum.OverlapsSphere(center, place.radius);
+        if (!viewSphere && !lightSphere) {
             ++context.out.stats.considered;
             ++context.out.stats.culled;
+            context.out.stats.shadowCulled += context.shadows ? 1 : 0;
             continue;
         }
-        const Matrix4x4 world = Compose(origin, transform.rotation(), scale);
-        const float distance = Visible(context, TransformBox(world, local));
-        if (distance < 0.0f) {
+        const Passes passes = Cull(context, place.box);
+        if (!passes.any()) {
             continue;
         }
         const auto subMeshes = static_cast<std::int32_t>(std::max<std::size_t>(mesh->subMeshes.size(), 1));
         for (std::int32_t sub = 0; sub < subMeshes; ++sub) {
-            AddInstance(context, mesh.get(), sub, renderer->materialAt(sub), world, distance);
+            AddInstance(context, mesh.get(), sub, renderer->materialAt(sub), place.world, passes);
         }
     }
 }
@@ -132,11 +152,14 @@ void AddSkinnedRenderers(BuildContext& context) {
         const Transform& anchor = renderer->rootBone != nullptr ? *renderer->rootBone : renderer->transform();
         Box box = TransformBox(WorldMatrix(anchor), context.state.BoundsOf(mesh));
         box.extents *= kSkinnedBoundsMargin;
-        if (Visible(context, box) < 0.0f) {
+        const Passes passes = Cull(context, box);
+        if (!passes.any()) {
             continue;
         }
         SkinnedDraw& draw = NewSkinnedDraw(context.out);
         draw.mesh = mesh.get();
+        draw.castsShadows = passes.shadow;
+        draw.shadowOnly = !passes.view;
         draw.rendererSerial = renderer->serial();
         draw.skinned = CanSkin(*renderer, *mesh);
         if (draw.skinned) {
@@ -161,7 +184,7 @@ void AddSkinnedRenderers(BuildContext& context) {
             draw.colors.push_back(material.color);
             draw.smoothness.push_back(material.smoothness);
         }
-        if (context.wantBlobs) {
+        if (context.wantBlobs && passes.view) {
             AddBlob(context, *renderer, box);
         }
     }
@@ -189,11 +212,10 @@ void GatherTerrains(Scene& scene, RenderWorldState& state) {
 namespace {
 
 void Rebuild(TerrainMirror& mirror, const Terrain& terrain) {
-    auto mesh = std::make_shared<Mesh>();
-    BuildTerrainMesh(terrain, *mesh);
-    mirror.previousMesh = std::move(mirror.mesh);
-    mirror.mesh = std::move(mesh);
-    mirror.meshBounds = MeshBounds(*mirror.mesh);
+    Mesh grid;
+    BuildTerrainMesh(terrain, grid);
+    mirror.previousTiles = std::move(mirror.tiles);
+    SplitTerrainMesh(grid, mirror.tiles);
     CollectTreeDraws(terrain, mirror.trees);
     mirror.dataVersion = terrain.dataVersion();
     mirror.built = true;
@@ -240,24 +262,35 @@ void AddTerrains(BuildContext& context) {
             Rebuild(mirror, *terrain);
         }
         const Vector3 corner = terrain->GetPosition();
-        if (!mirror.mesh->indices.empty()) {
-            const Matrix4x4 world = Compose(corner, Quaternion::Identity(), Vector3::One());
-            const float distance = Visible(context, TransformBox(world, mirror.meshBounds));
-            if (distance >= 0.0f) {
-                const Material ground{"Ground", Color::White(), kTerrainSmoothness};
-                AddInstance(context, mirror.mesh.get(), 0, ground, world, distance);
+        const Matrix4x4 world = Compose(corner, Quaternion::Identity(), Vector3::One());
+        static const Material ground{"Ground", Color::White(), kTerrainSmoothness};
+        for (const TerrainTile& tile : mirror.tiles) {
+            // The ground does not cast: hills are shaded by their normals, and the shadow pass
+            // would pay for every tile in the light's box a second time.
+            Passes passes = Cull(context, {tile.bounds.center + corner, tile.bounds.extents}, false);
+            if (passes.view) {
+                const Mesh* mesh = tile.lods[static_cast<std::size_t>(TerrainLodFor(passes.distance))].get();
+                AddInstance(context, mesh, 0, ground, world, passes);
             }
         }
         for (const TreeDraw& tree : mirror.trees) {
             ++context.out.stats.considered;
-            const float distance = std::max(Distance(context.eye, tree.center) - tree.radius, 0.0f);
-            if (distance > context.drawDistance || !context.frustum.OverlapsSphere(tree.center, tree.radius)) {
+            Passes passes;
+            passes.distance = std::max(Distance(context.eye, tree.center) - tree.radius, 0.0f);
+            passes.view =
+                passes.distance <= context.drawDistance && context.frustum.OverlapsSphere(tree.center, tree.radius);
+            if (!passes.view) {
                 ++context.out.stats.culled;
-                continue;
             }
-            DrawBatch& batch =
-                context.state.batches.Find(context.out, tree.mesh, tree.subMesh, tree.smoothness, true, distance);
-            batch.instances.push_back({tree.world, tree.color});
+            if (context.shadows) {
+                passes.shadow = context.lightFrustum.OverlapsSphere(tree.center, tree.radius);
+                context.out.stats.shadowCulled += passes.shadow ? 0 : 1;
+            }
+            if (passes.any()) {
+                DrawBatch& batch = context.state.batches.Find(context.out, tree.mesh, tree.subMesh, tree.smoothness,
+                                                              passes.shadow, !passes.view, passes.distance);
+                batch.instances.push_back({tree.world, tree.color});
+            }
         }
         if (mirror.childCountSeen != terrain->transform().childCount()) {
             GatherCapsules(mirror, *terrain);
@@ -267,10 +300,10 @@ void AddTerrains(BuildContext& context) {
             if (capsule == nullptr || !capsule->isActiveAndEnabled() || capsuleMesh == nullptr) {
                 continue;
             }
-            const Matrix4x4 world = CapsuleWorld(*capsule);
-            const float distance = Visible(context, TransformBox(world, context.state.BoundsOf(capsuleMesh)));
-            if (distance >= 0.0f) {
-                AddInstance(context, capsuleMesh.get(), 0, collider, world, distance);
+            const Matrix4x4 capsuleWorld = CapsuleWorld(*capsule);
+            const Passes passes = Cull(context, TransformBox(capsuleWorld, context.state.BoundsOf(capsuleMesh)));
+            if (passes.any()) {
+                AddInstance(context, capsuleMesh.get(), 0, collider, capsuleWorld, passes);
             }
         }
     }

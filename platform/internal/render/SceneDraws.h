@@ -20,7 +20,20 @@ struct BuildContext {
     Vector3 eye;
     float drawDistance = 0.0f;
     bool wantBlobs = false;
+    bool shadows = false; // the light casts into a shadow map this frame
+    Frustum lightFrustum; // the light's box (with shadows): casters outside it are not drawn
 };
+
+/// Which passes draw one thing.
+struct Passes {
+    bool view = false;     // the colour pass (inside the view and the draw distance)
+    bool shadow = false;   // the shadow pass (a caster inside the light's box)
+    float distance = 0.0f; // from the camera
+    bool any() const { return view || shadow; }
+};
+
+/// Culls a world box for both passes and counts it (`casts`: the thing may throw a shadow).
+Passes Cull(BuildContext& context, const Box& box, bool casts = true);
 
 /// Static mesh renderers: culled, then one instance per sub-mesh into the batches.
 void AddMeshRenderers(BuildContext& context);

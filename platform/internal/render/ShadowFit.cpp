@@ -8,6 +8,11 @@
 #include "platform/internal/render/RenderMath.h"
 
 namespace dino::render {
+namespace {
+
+constexpr float kCasterReach = 40.0f; // metres toward the sun beyond the slice's sphere
+
+} // namespace
 
 Matrix4x4 FitShadowViewProjection(const DrawView& view, const Vector3& direction, float shadowDistance,
                                   std::int32_t shadowMapSize) {
@@ -32,8 +37,9 @@ Matrix4x4 FitShadowViewProjection(const DrawView& view, const Vector3& direction
     const float texel = (2.0f * radius) / static_cast<float>(std::max(shadowMapSize, 1));
     lightCenter.x = std::floor(lightCenter.x / texel) * texel;
     lightCenter.y = std::floor(lightCenter.y / texel) * texel;
-    // Depth reaches back well past the slice so tall things between the sun and the view cast.
-    const float back = radius * 3.0f;
+    // Depth reaches back past the slice so tall things between the sun and the view still cast
+    // (trees, a rearing dinosaur); no more, so the depth map keeps its precision.
+    const float back = radius + kCasterReach;
     const glm::mat4 projection = glm::orthoLH_NO(lightCenter.x - radius, lightCenter.x + radius, lightCenter.y - radius,
                                                  lightCenter.y + radius, lightCenter.z - back, lightCenter.z + radius);
     return FromGlm(projection * lightView);

@@ -1,4 +1,5 @@
 #include <cmath>
+#include <set>
 
 #include <gtest/gtest.h>
 
@@ -64,22 +65,28 @@ TEST(TerrainMeshTest, SteepGroundIsRockAndFlatLowGroundIsGrass) {
     EXPECT_NEAR(rock.r, rock.g, 0.05f); // grey
 }
 
-TEST_F(RenderTest, TheTerrainMeshIsRebuiltOnlyWhenItsDataChanges) {
+TEST_F(RenderTest, TheTerrainTilesAreRebuiltOnlyWhenTheirDataChanges) {
     SceneObject& ground = scene.CreateObject("Ground");
     ground.transform().SetPosition({-5, -5, 5});
     Terrain& terrain = ground.AddComponent<Terrain>();
     MakeRamp(terrain, 9);
     world->RefreshTerrains();
-    Build();
-    ASSERT_EQ(list.batches.size(), 1u);
-    const Mesh* first = list.batches[0].mesh;
-    EXPECT_EQ(first->positions.size(), 81u);
-    Build();
-    EXPECT_EQ(list.batches[0].mesh, first);
+    const auto tileMeshes = [&] {
+        std::set<const Mesh*> meshes;
+        for (const DrawBatch& batch : Build().batches) {
+            meshes.insert(batch.mesh);
+        }
+        return meshes;
+    };
+    const std::set<const Mesh*> first = tileMeshes();
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(tileMeshes(), first);
     MakeRamp(terrain, 5);
-    Build();
-    ASSERT_EQ(list.batches.size(), 1u);
-    EXPECT_EQ(list.batches[0].mesh->positions.size(), 25u);
+    const std::set<const Mesh*> second = tileMeshes();
+    ASSERT_FALSE(second.empty());
+    for (const Mesh* mesh : second) {
+        EXPECT_EQ(first.count(mesh), 0u);
+    }
 }
 
 } // namespace
