@@ -20,7 +20,7 @@ namespace {
 
 constexpr float kFieldOfView = 35.0f;  // narrow, so a side view shows true proportions
 constexpr float kSideElevation = 6.0f; // degrees: just enough to see where the feet meet the ground
-constexpr float kFraming = 1.3f;       // room around the resting animal for rearing, lunging and lying
+constexpr float kFraming = 1.25f;      // room around the resting animal for rearing, lunging and lying
 
 constexpr const char* kEyes[][3] = {
     {"Hips/Spine/Neck/Head/EyeLeft", "Hips/Spine/Neck/Head/EyeMarkerYoungLeft",
@@ -248,7 +248,7 @@ void GalleryStage::Aim(View view, float aspect) {
     } else {
         direction = Vector3{0.75f, 0.35f, 1.0f}.Normalized();
         const float radius = extent.Length() * 0.5f;
-        distance = radius / std::min(tanVertical, tanHorizontal) * 1.05f;
+        distance = radius / std::min(tanVertical, tanHorizontal) * 0.95f;
     }
     Transform& eye = camera_->transform();
     eye.SetPosition(centre + direction * distance);
