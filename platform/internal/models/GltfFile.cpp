@@ -86,6 +86,11 @@ bool GlbJson(const std::vector<unsigned char>& bytes, const unsigned char*& json
         return false;
     }
     const std::uint32_t length = ReadU32(bytes, 8);
+    // A length below the header's own 20 bytes would wrap the chunk check below.
+    if (length < 20) {
+        error = "the binary glTF header gives a length of " + std::to_string(length) + " bytes, shorter than itself";
+        return false;
+    }
     if (length > bytes.size()) {
         error = "the file is truncated (" + std::to_string(bytes.size()) + " of " + std::to_string(length) + " bytes)";
         return false;
