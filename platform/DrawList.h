@@ -74,18 +74,25 @@ struct DrawInstance {
 };
 
 /// One instanced draw: every copy of one sub-mesh with one material look that one or both passes
-/// draw. The colour pass draws every batch but the shadow-only ones; the shadow pass draws the
-/// batches that cast. A copy inside the view and the light's box is in a casting batch; a copy in
-/// the view only (outside the light's box, or one that never casts) in a non-casting one; a copy
-/// outside the view that still throws a shadow into it in a shadow-only one.
+/// draw. Its instances come in three runs, so each pass draws one range of them in one call:
+///
+///     [0, shadowFirst)            in the view only (outside the light's box, or never casting)
+///     [shadowFirst, viewCount)    in the view and casting inside the light's box
+///     [viewCount, size)           outside the view, casting into it from inside the light's box
+///
+/// The colour pass draws [0, viewCount), the shadow pass [shadowFirst, size) when castsShadows.
+/// Without a shadow map shadowFirst == viewCount == size. A list made by hand may leave the
+/// defaults: every instance in both passes.
 struct DrawBatch {
     const Mesh* mesh = nullptr;
     std::int32_t subMesh = 0;
     float smoothness = 0.5f;
-    bool castsShadows = true; // drawn in the shadow pass
-    bool shadowOnly = false;  // ... and only there (implies castsShadows)
+    bool castsShadows = true; // the shadow pass draws some of it (shadowFirst < size)
+    bool shadowOnly = false;  // ... and the colour pass none (viewCount == 0)
     std::vector<DrawInstance> instances;
-    float nearestDistance = 0.0f; // metres from the camera to the nearest instance: the sort key
+    std::int32_t viewCount = -1; // -1: every instance
+    std::int32_t shadowFirst = 0;
+    float nearestDistance = 0.0f; // metres from the camera to the nearest instance in view: the sort key
 };
 
 /// One skinned (and/or blend-shaped) mesh. Skin matrices take a vertex from the mesh's bind space
@@ -132,7 +139,7 @@ struct DrawList {
     DrawLight light;
     DrawEnvironment environment;
     QualityLevelSettings quality;
-    std::vector<DrawBatch> batches; // opaque, sorted front to back by their nearest instance (shadow-only last)
+    std::vector<DrawBatch> batches; // opaque, sorted front to back by their nearest instance in view (shadow-only last)
     std::vector<SkinnedDraw> skinned;
     std::vector<DrawParticle> particles; // sorted back to front
     std::vector<DrawBlobShadow> blobShadows;

@@ -86,8 +86,11 @@ void GlBackend::DrawBatches(const DrawList& list, const Program& program, bool s
     glUseProgram(program.id);
     for (std::size_t b = 0; b < list.batches.size(); ++b) {
         const DrawBatch& batch = list.batches[b];
-        const bool wanted = shadowCastersOnly ? batch.castsShadows : !batch.shadowOnly;
-        if (!batch.mesh || batch.instances.empty() || !wanted) {
+        // Each pass draws its own run of the batch's instances (see DrawBatch).
+        const auto size = static_cast<std::int32_t>(batch.instances.size());
+        const std::int32_t first = shadowCastersOnly ? std::clamp(batch.shadowFirst, 0, size) : 0;
+        const std::int32_t end = shadowCastersOnly || batch.viewCount < 0 ? size : std::min(batch.viewCount, size);
+        if (!batch.mesh || end <= first || (shadowCastersOnly && !batch.castsShadows)) {
             continue;
         }
         const GpuMesh& gpu = meshes_.Get(*batch.mesh, frame_);
@@ -99,9 +102,10 @@ void GlBackend::DrawBatches(const DrawList& list, const Program& program, bool s
             continue;
         }
         glBindVertexArray(gpu.vao);
-        MeshCache::PointInstances(instances_.id(), batchOffsets_[b]);
+        MeshCache::PointInstances(instances_.id(),
+                                  batchOffsets_[b] + static_cast<std::size_t>(first) * sizeof(float) * 20);
         glUniform1f(program.smoothness, Clamp01(batch.smoothness));
-        const auto count = static_cast<GLsizei>(batch.instances.size());
+        const auto count = static_cast<GLsizei>(end - first);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), gpu.indexType,
                                 reinterpret_cast<const void*>(std::size_t{sub.firstIndex} * gpu.indexSize), count);
         CountDraw(std::int64_t{sub.indexCount} / 3 * count, !shadowCastersOnly);

@@ -77,6 +77,12 @@ vec4 Tint() { return aTint; }
 
 constexpr const char* kEncode = R"(
 vec3 ToDisplay(vec3 c) { return pow(clamp(c, 0.0, 1.0), vec3(1.0 / 2.2)); }
+// c^(1/2.2) within 2.5/255 everywhere, for a square root and a multiply instead of three
+// logarithms and three powers.
+vec3 ToDisplayFast(vec3 c) {
+    c = clamp(c, 0.0, 1.0);
+    return 1.155 * sqrt(c) - 0.155 * c;
+}
 float FogAmount(vec3 world) {
     return clamp((distance(world, uCameraPosition.xyz) - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
 }
@@ -86,7 +92,8 @@ constexpr const char* kMeshVertexMain = R"(
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
-out vec4 vLight;
+out vec3 vLight;
+out vec2 vFade; // x: fog amount, y: how far the shadow has faded out (1: gone)
 void main() {
     vec3 normal;
     vWorld = WorldPosition(normal);
@@ -95,7 +102,12 @@ void main() {
     vColor = vec4(ToLinear(aColor.rgb * tint.rgb), aColor.a * tint.a);
     // Looking the shadow up a little off the surface keeps curved low-poly faces free of acne.
     vec3 offset = normal * (inversesqrt(max(dot(normal, normal), 1e-8)) * uShadowTexel.z);
-    vLight = uLightViewProjection * vec4(vWorld + offset, 1.0);
+    // The sun's projection is orthographic (w stays 1), so the map coordinates interpolate as
+    // they are and the fragment shader need not divide.
+    vLight = (uLightViewProjection * vec4(vWorld + offset, 1.0)).xyz * 0.5 + 0.5;
+    // Fog and the shadow's fade change slowly with distance: per vertex is enough.
+    float d = distance(vWorld, uCameraPosition.xyz);
+    vFade = vec2(clamp((d - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z, clamp((d - uShadow.x) * uShadow.y + 1.0, 0.0, 1.0));
     gl_Position = uViewProjection * vec4(vWorld, 1.0);
 }
 )";
@@ -103,35 +115,35 @@ void main() {
 // Warm key light with a wrap so the dark side never goes black, hemisphere ambient that dims in
 // shadow so shadows read, a soft specular from smoothness and a faint rim that keeps silhouettes
 // readable on a small screen. One bilinear compare tap (a 2×2 filter), or four on a rotated grid
-// for large maps, give a soft edge; shadows fade out toward the end of the shadow distance.
+// for large maps, give a soft edge; shadows fade out toward the end of the shadow distance. A
+// software GL pays for every instruction of this shader on every pixel, so it is kept lean: fog
+// and fades come per vertex, faces turned from the sun skip the map, and the powers are
+// approximated where the eye cannot tell.
 constexpr const char* kLitFragment = R"(precision highp sampler2DShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uSmoothness;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
-in vec4 vLight;
+in vec3 vLight;
+in vec2 vFade;
 out vec4 fragColor;
 
 float Shadow() {
-    if (uToLight.w < 0.5) return 1.0;
-    vec3 p = vLight.xyz / vLight.w * 0.5 + 0.5;
-    if (p.x < 0.0 || p.x > 1.0 || p.y < 0.0 || p.y > 1.0 || p.z > 1.0) return 1.0;
-    float fade = clamp((distance(vWorld, uCameraPosition.xyz) - uShadow.x) * uShadow.y + 1.0, 0.0, 1.0);
-    if (fade >= 1.0) return 1.0;
-    float z = p.z - uShadow.w;
+    if (uToLight.w < 0.5 || vFade.y >= 1.0 || vLight.z > 1.0) return 1.0;
+    float z = vLight.z - uShadow.w;
     float s;
     if (uShadow.z < 2.0) {
-        s = texture(uShadowMap, vec3(p.xy, z));
+        s = texture(uShadowMap, vec3(vLight.xy, z));
     } else {
         vec2 t = uShadowTexel.xy;
-        s = texture(uShadowMap, vec3(p.xy + vec2(-0.5, -1.5) * t, z));
-        s += texture(uShadowMap, vec3(p.xy + vec2(1.5, -0.5) * t, z));
-        s += texture(uShadowMap, vec3(p.xy + vec2(0.5, 1.5) * t, z));
-        s += texture(uShadowMap, vec3(p.xy + vec2(-1.5, 0.5) * t, z));
+        s = texture(uShadowMap, vec3(vLight.xy + vec2(-0.5, -1.5) * t, z));
+        s += texture(uShadowMap, vec3(vLight.xy + vec2(1.5, -0.5) * t, z));
+        s += texture(uShadowMap, vec3(vLight.xy + vec2(0.5, 1.5) * t, z));
+        s += texture(uShadowMap, vec3(vLight.xy + vec2(-1.5, 0.5) * t, z));
         s *= 0.25;
     }
-    return mix(s, 1.0, fade);
+    return mix(s, 1.0, vFade.y);
 }
 
 void main() {
@@ -139,18 +151,22 @@ void main() {
     vec3 l = uToLight.xyz;
     vec3 v = normalize(uCameraPosition.xyz - vWorld);
     float ndl = dot(n, l);
-    float shadow = Shadow() * smoothstep(-0.1, 0.1, ndl);
+    // A face turned from the sun is in its own shadow whatever the map says.
+    float shadow = ndl > -0.1 ? Shadow() * smoothstep(-0.1, 0.1, ndl) : 0.0;
     float wrap = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);
-    vec3 ambient = mix(uAmbientGround.rgb, uAmbientSky.rgb, n.y * 0.5 + 0.5) * mix(0.6, 1.0, shadow);
+    vec3 ambient = mix(uAmbientGround.rgb, uAmbientSky.rgb, n.y * 0.5 + 0.5) * (0.6 + 0.4 * shadow);
     vec3 albedo = vColor.rgb;
-    vec3 lit = albedo * (ambient + uLightColor.rgb * wrap * shadow);
+    vec3 lit = albedo * (ambient + uLightColor.rgb * (wrap * shadow));
     vec3 h = normalize(l + v);
+    // x^g is e^(g ln x), and ln x is x - 1 near the highlight, where it matters: one exp2.
     float gloss = mix(8.0, 64.0, uSmoothness);
-    lit += uLightColor.rgb * (pow(max(dot(n, h), 0.0), gloss) * uSmoothness * 0.3 * shadow);
-    float rim = pow(1.0 - max(dot(n, v), 0.0), 4.0);
-    lit += (albedo * 0.5 + uAmbientSky.rgb * 0.15) * rim * 0.35;
-    lit = mix(lit, uFogColor.rgb, FogAmount(vWorld));
-    fragColor = vec4(ToDisplay(lit), 1.0);
+    float highlight = exp2(gloss * 1.442695 * (min(dot(n, h), 1.0) - 1.0));
+    lit += uLightColor.rgb * (highlight * uSmoothness * 0.3 * shadow);
+    float rim = 1.0 - max(dot(n, v), 0.0);
+    rim *= rim;
+    lit += (albedo * 0.5 + uAmbientSky.rgb * 0.15) * (rim * rim * 0.35);
+    lit = mix(lit, uFogColor.rgb, vFade.x);
+    fragColor = vec4(ToDisplayFast(lit), 1.0);
 }
 )";
 
@@ -197,7 +213,7 @@ void main() {
     float e = normalize(vDirection).y;
     vec3 sky = mix(uSkyHorizon.rgb, uSkyTop.rgb, sqrt(clamp(e, 0.0, 1.0)));
     sky = mix(sky, uFogColor.rgb, (1.0 - smoothstep(0.0, 0.18, e)) * uFog.z);
-    fragColor = vec4(ToDisplay(sky), 1.0);
+    fragColor = vec4(ToDisplayFast(sky), 1.0);
 }
 )";
 
@@ -270,7 +286,7 @@ std::string Stage(std::initializer_list<const char*> parts) {
 } // namespace
 
 std::string MeshVertexShader(VertexPath path) {
-    return Define(path) + Stage({kFrameBlock, kMeshInputs, kMeshVertexMain});
+    return Define(path) + Stage({kFrameBlock, kMeshInputs, kEncode, kMeshVertexMain});
 }
 std::string LitFragmentShader() {
     return Stage({kFrameBlock, kEncode, kLitFragment});

@@ -232,6 +232,7 @@ void RenderWorld::Build(Scene& scene, float aspect, DrawList& out) {
     render::AddMeshRenderers(context);
     render::AddSkinnedRenderers(context);
 
+    state.batches.Finish(out);
     std::sort(out.batches.begin(), out.batches.end(), [](const DrawBatch& a, const DrawBatch& b) {
         return a.shadowOnly != b.shadowOnly ? b.shadowOnly : a.nearestDistance < b.nearestDistance;
     });

@@ -39,10 +39,9 @@ SkinnedDraw& NewSkinnedDraw(DrawList& out) {
 }
 
 void AddInstance(BuildContext& context, const Mesh* mesh, std::int32_t subMesh, const Material& material,
-                 const Matrix4x4& world, const Passes& passes) {
-    DrawBatch& batch = context.state.batches.Find(context.out, mesh, subMesh, material.smoothness, passes.shadow,
-                                                  !passes.view, passes.distance);
-    batch.instances.push_back({world, material.color});
+                 const Matrix4x4& world, const Passes& passes, bool mayCast = true) {
+    context.state.batches.Add(context.out, mesh, subMesh, material.smoothness, mayCast, {world, material.color},
+                              passes.view, passes.shadow, passes.distance);
 }
 
 bool CanSkin(const SkinnedMeshRenderer& renderer, const Mesh& mesh) {
@@ -270,7 +269,7 @@ void AddTerrains(BuildContext& context) {
             Passes passes = Cull(context, {tile.bounds.center + corner, tile.bounds.extents}, false);
             if (passes.view) {
                 const Mesh* mesh = tile.lods[static_cast<std::size_t>(TerrainLodFor(passes.distance))].get();
-                AddInstance(context, mesh, 0, ground, world, passes);
+                AddInstance(context, mesh, 0, ground, world, passes, false);
             }
         }
         for (const TreeDraw& tree : mirror.trees) {
@@ -287,9 +286,8 @@ void AddTerrains(BuildContext& context) {
                 context.out.stats.shadowCulled += passes.shadow ? 0 : 1;
             }
             if (passes.any()) {
-                DrawBatch& batch = context.state.batches.Find(context.out, tree.mesh, tree.subMesh, tree.smoothness,
-                                                              passes.shadow, !passes.view, passes.distance);
-                batch.instances.push_back({tree.world, tree.color});
+                context.state.batches.Add(context.out, tree.mesh, tree.subMesh, tree.smoothness, true,
+                                          {tree.world, tree.color}, passes.view, passes.shadow, passes.distance);
             }
         }
         if (mirror.childCountSeen != terrain->transform().childCount()) {

@@ -15,7 +15,7 @@
 namespace dino::render {
 
 /// Most tiles along each side of a terrain (fewer when the grid has fewer cells).
-constexpr std::int32_t kTerrainTilesPerSide = 8;
+constexpr std::int32_t kTerrainTilesPerSide = 4;
 /// Levels of detail per tile: every grid sample, every second, every fourth.
 constexpr std::int32_t kTerrainLods = 3;
 

@@ -49,6 +49,33 @@ TEST_F(RenderTest, ShadowCastersAreCulledByTheLightsBoxAndTheViewSeparately) {
     }
 }
 
+// Copies of one mesh share one batch whichever passes draw them, in runs each pass draws at once.
+TEST_F(RenderTest, OneBatchHoldsTheRunsOfEachPassInOrder) {
+    SceneObject& sun = scene.CreateObject("Sun");
+    sun.transform().SetRotation(Quaternion::Euler({80, 20, 0}));
+    sun.AddComponent<DirectionalLight>().shadows = true;
+    AddCube({8, 0, 2});   // shadow only
+    AddCube({0, 0, 200}); // view only
+    AddCube({0, 0, 10});  // both
+    AddCube({1, 0, 210}); // view only
+    Build();
+    ASSERT_EQ(list.batches.size(), 1u);
+    const DrawBatch& batch = list.batches[0];
+    ASSERT_EQ(batch.instances.size(), 4u);
+    EXPECT_EQ(batch.shadowFirst, 2);
+    EXPECT_EQ(batch.viewCount, 3);
+    EXPECT_TRUE(batch.castsShadows);
+    EXPECT_FALSE(batch.shadowOnly);
+    const auto z = [&](int i) { return batch.instances[static_cast<std::size_t>(i)].world.m[14]; };
+    EXPECT_FLOAT_EQ(z(0), 200.0f); // the view-only run keeps its order
+    EXPECT_FLOAT_EQ(z(1), 210.0f);
+    EXPECT_FLOAT_EQ(z(2), 10.0f);
+    EXPECT_FLOAT_EQ(z(3), 2.0f);
+    EXPECT_FLOAT_EQ(batch.nearestDistance, 9.5f); // of the copies in view only
+    EXPECT_EQ(list.stats.drawCalls, 1);
+    EXPECT_EQ(list.stats.shadowDrawCalls, 1);
+}
+
 TEST_F(RenderTest, WithoutAShadowMapNothingIsShadowOnly) {
     SceneObject& sun = scene.CreateObject("Sun");
     sun.transform().SetRotation(Quaternion::Euler({80, 20, 0}));

@@ -51,7 +51,8 @@ struct TileCase {
 };
 
 TEST(TerrainTilesTest, FullDetailTilesHoldEveryTriangleOfTheGridOnce) {
-    for (const TileCase c : {TileCase{33, 8}, TileCase{30, 8}, TileCase{5, 4}, TileCase{2, 1}}) {
+    for (const TileCase c : {TileCase{33, render::kTerrainTilesPerSide}, TileCase{30, render::kTerrainTilesPerSide},
+                             TileCase{4, 3}, TileCase{2, 1}}) {
         SCOPED_TRACE(c.resolution);
         Scene scene;
         Terrain& terrain = scene.CreateObject("Ground").AddComponent<Terrain>();
