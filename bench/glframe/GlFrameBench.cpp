@@ -69,11 +69,7 @@ public:
             error_ = problems.empty() ? "the game's world could not be opened" : problems.front();
             return false;
         }
-        std::vector<QualityLevelSettings> levels = world_->settings().qualityLevelSettings;
-        if (const char* e = std::getenv("XMSAA")) for (auto& l : levels) l.msaaSamples = std::atoi(e);
-        if (const char* e = std::getenv("XSHADOW")) for (auto& l : levels) l.shadowMapSize = std::atoi(e);
-        if (const char* e = std::getenv("XSCALE")) for (auto& l : levels) l.renderScale = std::atof(e);
-        render_ = &InstallRenderWorld(world_->scene(), levels);
+        render_ = &InstallRenderWorld(world_->scene(), world_->settings().qualityLevelSettings);
         if (!world_->Load("Game") || GameController::instance == nullptr) {
             error_ = "the game scene did not load";
             return false;
