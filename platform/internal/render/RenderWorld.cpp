@@ -227,7 +227,9 @@ void RenderWorld::Build(Scene& scene, float aspect, DrawList& out) {
                                  out.quality.drawDistance,
                                  !out.quality.shadows(),
                                  out.light.shadows,
-                                 render::Frustum(render::ToGlm(out.light.shadowViewProjection))};
+                                 render::Frustum(render::ToGlm(out.light.shadowViewProjection)),
+                                 out.light.direction,
+                                 out.light.shadowDistance};
     render::AddTerrains(context);
     render::AddMeshRenderers(context);
     render::AddSkinnedRenderers(context);

@@ -72,6 +72,29 @@ void AddBlob(BuildContext& context, const SkinnedMeshRenderer& renderer, const B
 
 } // namespace
 
+namespace {
+
+/// Whether the shadow of a thing outside the view can fall into it: its box swept along the light
+/// down by its own height (and a little more, for ground that falls away) meets the view within
+/// the shadow distance. Without this every caster in the light's box would be drawn, also those
+/// behind and beside the camera whose shadows land where nobody looks.
+bool ShadowReachesView(const BuildContext& context, const Box& box) {
+    const Vector3& d = context.lightDirection;
+    const float drop = std::max(std::abs(d.y), 0.25f);
+    const float length = (2.0f * box.extents.y + 2.0f) / drop;
+    const Vector3 end = box.center + d * length;
+    const Vector3 low =
+        Vector3{std::min(box.center.x, end.x), std::min(box.center.y, end.y), std::min(box.center.z, end.z)} -
+        box.extents;
+    const Vector3 high =
+        Vector3{std::max(box.center.x, end.x), std::max(box.center.y, end.y), std::max(box.center.z, end.z)} +
+        box.extents;
+    const Box swept{(low + high) * 0.5f, (high - low) * 0.5f};
+    return DistanceToBox(context.eye, swept) <= context.shadowDistance && context.frustum.Overlaps(swept);
+}
+
+} // namespace
+
 Passes Cull(BuildContext& context, const Box& box, bool casts) {
     ++context.out.stats.considered;
     Passes passes;
@@ -81,7 +104,7 @@ Passes Cull(BuildContext& context, const Box& box, bool casts) {
         ++context.out.stats.culled;
     }
     if (context.shadows && casts) {
-        passes.shadow = context.lightFrustum.Overlaps(box);
+        passes.shadow = context.lightFrustum.Overlaps(box) && (passes.view || ShadowReachesView(context, box));
         if (!passes.shadow) {
             ++context.out.stats.shadowCulled;
         }
@@ -282,7 +305,9 @@ void AddTerrains(BuildContext& context) {
                 ++context.out.stats.culled;
             }
             if (context.shadows) {
-                passes.shadow = context.lightFrustum.OverlapsSphere(tree.center, tree.radius);
+                const Box box{tree.center, {tree.radius, tree.radius, tree.radius}};
+                passes.shadow = context.lightFrustum.OverlapsSphere(tree.center, tree.radius) &&
+                                (passes.view || ShadowReachesView(context, box));
                 context.out.stats.shadowCulled += passes.shadow ? 0 : 1;
             }
             if (passes.any()) {

@@ -22,6 +22,8 @@ struct BuildContext {
     bool wantBlobs = false;
     bool shadows = false; // the light casts into a shadow map this frame
     Frustum lightFrustum; // the light's box (with shadows): casters outside it are not drawn
+    Vector3 lightDirection{0, -1, 0};
+    float shadowDistance = 0.0f;
 };
 
 /// Which passes draw one thing.

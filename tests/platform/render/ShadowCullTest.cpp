@@ -20,15 +20,17 @@ struct PassCase {
 };
 
 // Level 1 has a shadow map and reaches 60 m: the light's box is a sphere of about 50 m around a
-// point 50 m ahead of the camera (a square view, 60° wide).
+// point 50 m ahead of the camera (a square view, 60° wide). The sun shines forward and down at
+// 45°, so a cube just behind the camera throws its shadow into the view.
 TEST_F(RenderTest, ShadowCastersAreCulledByTheLightsBoxAndTheViewSeparately) {
     SceneObject& sun = scene.CreateObject("Sun");
-    sun.transform().SetRotation(Quaternion::Euler({80, 20, 0}));
+    sun.transform().SetRotation(Quaternion::Euler({45, 0, 0}));
     sun.AddComponent<DirectionalLight>().shadows = true;
     const PassCase cases[] = {
         {"near and ahead", {0, 0, 10}, true, true, true},
         {"far ahead, past the shadow distance", {0, 0, 200}, true, true, false},
-        {"beside the camera, out of view but under the light's box", {8, 0, 2}, true, false, true},
+        {"just behind the camera, its shadow in view", {0, 0, -3}, true, false, true},
+        {"beside the camera, its shadow beside the view", {-12, 0, 2}, false, false, false},
         {"far behind", {0, 0, -200}, false, false, false},
     };
     for (const PassCase& c : cases) {
@@ -36,7 +38,8 @@ TEST_F(RenderTest, ShadowCastersAreCulledByTheLightsBoxAndTheViewSeparately) {
         MeshRenderer& cube = AddCube(c.position);
         Build();
         ASSERT_TRUE(list.light.shadows);
-        ASSERT_LT(list.light.direction.y, -0.9f);
+        ASSERT_LT(list.light.direction.y, -0.6f);
+        ASSERT_GT(list.light.direction.z, 0.6f);
         ASSERT_EQ(list.batches.size(), c.drawn ? 1u : 0u);
         if (c.drawn) {
             EXPECT_EQ(!list.batches[0].shadowOnly, c.inView);
@@ -52,9 +55,9 @@ TEST_F(RenderTest, ShadowCastersAreCulledByTheLightsBoxAndTheViewSeparately) {
 // Copies of one mesh share one batch whichever passes draw them, in runs each pass draws at once.
 TEST_F(RenderTest, OneBatchHoldsTheRunsOfEachPassInOrder) {
     SceneObject& sun = scene.CreateObject("Sun");
-    sun.transform().SetRotation(Quaternion::Euler({80, 20, 0}));
+    sun.transform().SetRotation(Quaternion::Euler({45, 0, 0}));
     sun.AddComponent<DirectionalLight>().shadows = true;
-    AddCube({8, 0, 2});   // shadow only
+    AddCube({0, 0, -3});  // shadow only
     AddCube({0, 0, 200}); // view only
     AddCube({0, 0, 10});  // both
     AddCube({1, 0, 210}); // view only
@@ -70,7 +73,7 @@ TEST_F(RenderTest, OneBatchHoldsTheRunsOfEachPassInOrder) {
     EXPECT_FLOAT_EQ(z(0), 200.0f); // the view-only run keeps its order
     EXPECT_FLOAT_EQ(z(1), 210.0f);
     EXPECT_FLOAT_EQ(z(2), 10.0f);
-    EXPECT_FLOAT_EQ(z(3), 2.0f);
+    EXPECT_FLOAT_EQ(z(3), -3.0f);
     EXPECT_FLOAT_EQ(batch.nearestDistance, 9.5f); // of the copies in view only
     EXPECT_EQ(list.stats.drawCalls, 1);
     EXPECT_EQ(list.stats.shadowDrawCalls, 1);
@@ -78,11 +81,11 @@ TEST_F(RenderTest, OneBatchHoldsTheRunsOfEachPassInOrder) {
 
 TEST_F(RenderTest, WithoutAShadowMapNothingIsShadowOnly) {
     SceneObject& sun = scene.CreateObject("Sun");
-    sun.transform().SetRotation(Quaternion::Euler({80, 20, 0}));
+    sun.transform().SetRotation(Quaternion::Euler({45, 0, 0}));
     sun.AddComponent<DirectionalLight>().shadows = true;
     Application::Of(scene)->quality().SetQualityLevel(0);
     AddCube({0, 0, 10});
-    AddCube({8, 0, 2});
+    AddCube({0, 0, -3});
     Build();
     ASSERT_EQ(list.batches.size(), 1u);
     EXPECT_FALSE(list.batches[0].shadowOnly);
