@@ -56,6 +56,10 @@ public:
     /// Changes with every change of the world placement (including a parent's move); services that
     /// mirror transforms compare it with an earlier value to see whether they must sync.
     std::uint32_t poseVersion() const;
+    /// Changes whenever the world placement is worked out anew (after this transform's or an
+    /// ancestor's move), read from this transform alone: a cheaper test than poseVersion for code
+    /// that checks many transforms each frame. Equal values mean the same world placement.
+    std::uint32_t worldVersion() const;
 
     void SetLocalPosition(const Vector3& position);
     void SetLocalRotation(const Quaternion& rotation);
@@ -110,6 +114,7 @@ private:
     // Moves of this transform itself; poseVersion adds the ancestors', so a move need not visit
     // the descendants to change theirs.
     std::uint32_t ownVersion_ = 0;
+    mutable std::uint32_t worldVersion_ = 0; // counts the times the world placement was worked out
 };
 
 } // namespace dino

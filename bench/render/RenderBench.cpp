@@ -3,10 +3,11 @@
 // 600 µs with 500 enemies and 5,000 food. The draw-call count at 20 enemies is reported too
 // (goal: 40 or fewer).
 //
-// Each iteration plays one frame of the game (not timed) and then builds its draw list (timed).
+// Each iteration plays one frame of the game (not timed) and then builds its draw list (timed, in
+// the thread's CPU time).
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -100,6 +101,14 @@ private:
     std::string error_;
 };
 
+// The build's own CPU time: on a machine shared with other work, wall time also counts the moments
+// the thread waited for a core, which moved single runs by a factor of two.
+double ThreadCpuSeconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
 void RunBuilds(benchmark::State& state, std::int32_t enemies, std::int32_t food) {
     DrawnGame game;
     if (!game.Open(enemies, food)) {
@@ -110,9 +119,9 @@ void RunBuilds(benchmark::State& state, std::int32_t enemies, std::int32_t food)
     double instances = 0.0;
     for (auto _ : state) {
         game.Frame();
-        const auto begin = std::chrono::steady_clock::now();
+        const double begin = ThreadCpuSeconds();
         game.Build();
-        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count());
+        state.SetIterationTime(ThreadCpuSeconds() - begin);
         drawCalls += game.list().stats.drawCalls;
         for (const DrawBatch& batch : game.list().batches) {
             instances += static_cast<double>(batch.instances.size());

@@ -31,6 +31,12 @@ void Transform::Refresh() const {
         worldScale_ = Scale(parentScale, localScale_);
     }
     dirty_ = false;
+    ++worldVersion_;
+}
+
+std::uint32_t Transform::worldVersion() const {
+    Refresh();
+    return worldVersion_;
 }
 
 const Vector3& Transform::position() const {

@@ -56,12 +56,12 @@ struct RenderWorldState {
     render::Box lastBounds;
     std::unordered_set<const Mesh*> jointWarnings;
 
-    /// A static renderer's world matrix and box as of its transform's pose version, by registry
+    /// A static renderer's world matrix and box as of its transform's world version, by registry
     /// slot (a slot that now holds another renderer, or a renderer with another mesh, misses).
     struct PlacedRenderer {
         std::uint64_t serial = 0;
         std::weak_ptr<const Mesh> mesh;
-        std::uint32_t poseVersion = 0;
+        std::uint32_t worldVersion = 0;
         Matrix4x4 world;
         render::Box box;
         float radius = 0.0f; // of the sphere around the box

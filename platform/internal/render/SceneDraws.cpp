@@ -131,12 +131,12 @@ void AddMeshRenderers(BuildContext& context) {
         // move, so a standing one costs a version check and a sphere test.
         const Transform& transform = renderer->transform();
         RenderWorldState::PlacedRenderer& place = placed[slot];
-        const std::uint32_t version = transform.poseVersion();
-        if (place.serial != renderer->serial() || place.poseVersion != version || place.mesh.owner_before(mesh) ||
+        const std::uint32_t version = transform.worldVersion();
+        if (place.serial != renderer->serial() || place.worldVersion != version || place.mesh.owner_before(mesh) ||
             mesh.owner_before(place.mesh)) {
             place.serial = renderer->serial();
             place.mesh = mesh;
-            place.poseVersion = version;
+            place.worldVersion = version;
             place.world = Compose(transform.position(), transform.rotation(), transform.lossyScale());
             place.box = TransformBox(place.world, context.state.BoundsOf(mesh));
             place.radius = place.box.extents.Length();
