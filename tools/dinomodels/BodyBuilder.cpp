@@ -309,7 +309,7 @@ void AddOrnament(MeshBuilder& builder, const Ornament& o, glm::vec3 origin) {
         AddSpike(builder, origin + o.base, o.direction, {0.0f, 0.0f, 1.0f}, o.length, o.baseRadii, o.bend, style);
         break;
     case OrnamentKind::Paddle:
-        AddPaddle(builder, origin + o.base, o.direction, o.length, o.baseRadii, style);
+        AddPaddle(builder, origin + o.base, o.direction, o.length, o.baseRadii, o.rimColour, style);
         break;
     case OrnamentKind::Tube: {
         std::vector<glm::vec3> path;
@@ -348,7 +348,8 @@ void AddRowSpike(MeshBuilder& builder, const Sweep& sweep, const std::vector<Joi
     const glm::vec3 base = sweep.Surface(p, angle, &normal) - normal * (0.3f * row.radiusAcross);
     const glm::vec3 tangent = sweep.At(p).tangent;
     const glm::vec3 direction = normal - tangent * row.lean;
-    const PartStyle style{row.colour, SweepInfluence(joints, p), Role(PartKind::BodyOrnament, base)};
+    PartStyle style{row.colour, SweepInfluence(joints, p), Role(PartKind::BodyOrnament, base)};
+    style.role.youngScale = row.youngScale;
     AddSpike(builder, base, direction, tangent, length, {row.radiusAcross, row.radiusAlong}, 0.0f, style);
 }
 

@@ -153,7 +153,7 @@ Clip Idle(const Body& body) {
         p[Joint::Spine].x = 1.5f * std::sin(phase);
         p[Joint::Neck].x = -1.2f * std::sin(phase);
         p[Joint::Head] = {1.5f * std::sin(phase + 0.8f), 6.0f * std::sin(phase), 0.0f};
-        p[Joint::Jaw].x = 2.0f + 2.0f * std::sin(phase);
+        p[Joint::Jaw].x = 1.0f + 1.0f * std::sin(phase);
         SwayTail(p, phase, 4.0f, 0.6f);
         if (body.biped) {
             p[Joint::FrontLegLeft].x = p[Joint::FrontLegRight].x = 4.0f * std::sin(phase);
@@ -276,16 +276,35 @@ Clip Attack(const Body& body) {
 // Starts at the strongest flinch: the game may switch between the two hurt clips every frame, and
 // each switch restarts the clip, so the first key must already read as hurt.
 Clip Hurt(const Body& body, Motion motion, float side) {
+    // A frill or horns reaching back beside the neck would turn into the shoulder: those species
+    // flinch with less of a turn of the head.
+    const float raise = body.species.gait.headRaise;
+    const float turn = 0.4f + 0.6f * raise;
     Pose flinch;
     flinch[Joint::Spine].y = -14.0f * side;
-    flinch[Joint::Neck].y = -18.0f * side;
-    flinch[Joint::Head] = {-14.0f * body.species.gait.headRaise, -12.0f * side, 0.0f};
+    flinch[Joint::Neck].y = -18.0f * turn * side;
+    flinch[Joint::Head] = {-14.0f * raise, -12.0f * turn * side, 0.0f};
     flinch[Joint::Jaw].x = 16.0f;
     flinch[Joint::Hips].z = 6.0f * side;
     flinch[Joint::Tail1].y = 10.0f * side;
     flinch.hips.z = -0.03f * body.hipHeight;
     Pose easing = Between({{0.0f, Pose{}}, {1.0f, flinch}}, 0.6f);
     return Keyed(body, motion, 0.45f, {{0.0f, flinch}, {0.35f, easing}, {1.0f, Pose{}}}, 6);
+}
+
+// Tucks the legs: thighs forward and shins back (upper forelegs back and forearms forward on a
+// quadruped), adding to what the pose already bends.
+void FoldLegs(const Body& body, Pose& p, float fold) {
+    p[Joint::HindLegLeft].x -= fold;
+    p[Joint::HindLegRight].x -= fold;
+    p[Joint::HindShinLeft].x += 1.5f * fold;
+    p[Joint::HindShinRight].x += 1.5f * fold;
+    if (!body.biped) {
+        p[Joint::FrontLegLeft].x += fold;
+        p[Joint::FrontLegRight].x += fold;
+        p[Joint::FrontShinLeft].x -= 1.5f * fold;
+        p[Joint::FrontShinRight].x -= 1.5f * fold;
+    }
 }
 
 // Rears, rolls onto its left flank and stays down. Each key is set on the ground, so the body
@@ -296,20 +315,24 @@ Clip Death(const Body& body) {
     rear[Joint::Hips].x = -8.0f;
     rear[Joint::Neck].x = -18.0f * raise;
     rear[Joint::Head].x = -20.0f * raise;
-    rear[Joint::Jaw].x = 28.0f;
+    rear[Joint::Jaw].x = 20.0f;
     rear[Joint::Tail1].x = -6.0f;
     Pose falling;
     falling[Joint::Hips].z = 45.0f;
     falling[Joint::Head].x = -5.0f;
-    falling[Joint::Jaw].x = 20.0f;
+    falling[Joint::Jaw].x = 10.0f;
     falling[Joint::HindLegLeft].x = falling[Joint::HindLegRight].x = -15.0f;
+    // The legs fold as it rolls, so the near legs swinging up do not hide the body.
+    FoldLegs(body, falling, 30.0f);
     Pose down = falling;
+    FoldLegs(body, down, 15.0f);
     down[Joint::Hips].z = 88.0f;
     Pose still = down;
     still[Joint::Hips].z = 85.0f;
     still[Joint::Neck].x = 12.0f;
     still[Joint::Head].x = 15.0f;
-    still[Joint::Jaw].x = 22.0f;
+    // Slack, only just open: a dead mouth gaping wide reads as a scream.
+    still[Joint::Jaw].x = 5.0f;
     still[Joint::Tail1].z = -8.0f;
     for (Joint leg : {Joint::HindLegLeft, Joint::HindLegRight, Joint::FrontLegLeft, Joint::FrontLegRight}) {
         still[leg].x = -20.0f;
@@ -333,16 +356,16 @@ Clip Roar(const Body& body) {
     up[Joint::Tail1].x = -8.0f;
     Pose open = up;
     open[Joint::Head].x = -25.0f * rear;
-    open[Joint::Jaw].x = 45.0f;
+    open[Joint::Jaw].x = 36.0f;
     Pose shakeA = open;
     shakeA[Joint::Head].y = 7.0f;
-    shakeA[Joint::Jaw].x = 48.0f;
+    shakeA[Joint::Jaw].x = 38.0f;
     Pose shakeB = open;
     shakeB[Joint::Head].y = -7.0f;
-    shakeB[Joint::Jaw].x = 46.0f;
+    shakeB[Joint::Jaw].x = 37.0f;
     Pose shakeC = open;
     shakeC[Joint::Head].y = 5.0f;
-    shakeC[Joint::Jaw].x = 40.0f;
+    shakeC[Joint::Jaw].x = 32.0f;
     Pose close = up;
     close[Joint::Neck].x = -10.0f * rear;
     close[Joint::Head].x = -10.0f * rear;

@@ -1,6 +1,6 @@
 #pragma once
-// Small closed shapes added to a mesh builder: cones for horns, claws, teeth and plates, a flat
-// blade for the frill, a bent tube for the crest and an ellipsoid for bumps and the tail club.
+// Small closed shapes added to a mesh builder: cones for horns, claws, teeth and plates, a fan for
+// the frill, a bent tube for the crest and an ellipsoid for bumps and the tail club.
 
 #include <vector>
 
@@ -21,10 +21,11 @@ struct PartStyle {
 /// tip bends by `bend` × length towards +y (negative: down).
 void AddSpike(MeshBuilder& builder, glm::vec3 base, glm::vec3 direction, glm::vec3 alongHint, float length,
               glm::vec2 radii, float bend, const PartStyle& style);
-/// A flat rounded blade from `base` along `direction`, spanning x; `radii` are (half width, half
-/// thickness).
+/// A fan from `base`: `length` up along `direction` in the middle, `radii.x` out to each side
+/// along x, its sides sweeping back down; `radii.y` is its half thickness. The outer edge has
+/// `rimColour`.
 void AddPaddle(MeshBuilder& builder, glm::vec3 base, glm::vec3 direction, float length, glm::vec2 radii,
-               const PartStyle& style);
+               glm::vec3 rimColour, const PartStyle& style);
 /// A tube through `path` with a radius per point, closed at both ends.
 void AddTube(MeshBuilder& builder, const std::vector<glm::vec3>& path, const std::vector<float>& radii,
              const PartStyle& style);

@@ -45,10 +45,10 @@ SpeciesDesc Raptor() {
     s.colours.stripe = Rgb(0.05f, 0.42f, 0.40f);
     s.colours.iris = Rgb(1.00f, 0.80f, 0.10f);
     s.sweep = {
-        Round(-1.60f, 0.96f, 0.02f),
-        Round(-1.20f, 0.95f, 0.05f),
-        Round(-0.80f, 0.94f, 0.08f),
-        Key(-0.42f, 0.93f, 0.12f, 0.12f, 0.13f),
+        Round(-1.32f, 0.96f, 0.015f),
+        Round(-1.00f, 0.95f, 0.04f),
+        Round(-0.68f, 0.94f, 0.065f),
+        Key(-0.36f, 0.93f, 0.11f, 0.11f, 0.12f),
         Key(0.00f, 0.92f, 0.16f, 0.17f, 0.20f, Joint::Hips),
         Key(0.35f, 0.98f, 0.15f, 0.16f, 0.19f, Joint::Spine),
         Round(0.56f, 1.10f, 0.09f, Joint::Neck),
@@ -57,11 +57,13 @@ SpeciesDesc Raptor() {
     s.head.upper = {Section(-0.06f, 0.02f, 0.06f, 0.06f, 0.04f), Section(0.05f, 0.02f, 0.075f, 0.07f, 0.05f),
                     Section(0.18f, 0.00f, 0.055f, 0.05f, 0.035f), Section(0.31f, -0.02f, 0.032f, 0.035f, 0.025f)};
     s.head.jawPivot = {-0.045f, 0.0f};
-    s.head.jaw = {Section(0.0f, 0.0f, 0.055f, 0.02f, 0.03f), Section(0.15f, -0.01f, 0.042f, 0.015f, 0.022f),
-                  Section(0.28f, -0.01f, 0.024f, 0.012f, 0.014f)};
+    // Deep enough to reach up into the skull when shut, with a heel behind the hinge, so the open
+    // jaw is a solid wedge under the skull rather than a stick below a gap.
+    s.head.jaw = {Section(-0.05f, 0.01f, 0.055f, 0.045f, 0.035f), Section(0.04f, 0.0f, 0.058f, 0.05f, 0.04f),
+                  Section(0.17f, -0.01f, 0.045f, 0.04f, 0.03f), Section(0.29f, -0.01f, 0.026f, 0.03f, 0.016f)};
     s.head.eyeForward = 0.04f;
     s.head.eyeAngle = 50.0f;
-    s.head.eyeRadius = 0.034f;
+    s.head.eyeRadius = 0.046f;
     s.head.eyeYaw = 50.0f;
     s.head.teeth = true;
     s.hindLegs = {.socketX = 0.11f,
@@ -206,8 +208,9 @@ SpeciesDesc Triceratops() {
                     Section(0.55f, -0.10f, 0.20f, 0.18f, 0.13f), Section(0.85f, -0.20f, 0.12f, 0.12f, 0.08f),
                     Section(1.00f, -0.28f, 0.06f, 0.07f, 0.05f)};
     s.head.jawPivot = {-0.15f, 0.10f};
-    s.head.jaw = {Section(0.0f, 0.0f, 0.22f, 0.06f, 0.10f), Section(0.45f, -0.12f, 0.15f, 0.05f, 0.08f),
-                  Section(0.78f, -0.22f, 0.06f, 0.04f, 0.04f)};
+    // Reaches up inside the beak all along, so no mouth line shows while it is shut.
+    s.head.jaw = {Section(0.0f, 0.0f, 0.22f, 0.09f, 0.10f), Section(0.45f, -0.09f, 0.16f, 0.08f, 0.08f),
+                  Section(0.80f, -0.15f, 0.07f, 0.07f, 0.05f)};
     s.head.eyeForward = 0.18f;
     s.head.eyeAngle = 48.0f;
     s.head.eyeRadius = 0.12f;
@@ -247,11 +250,12 @@ SpeciesDesc Triceratops() {
     Ornament frill;
     frill.kind = OrnamentKind::Paddle;
     frill.onHead = true;
-    frill.base = {0.0f, 0.16f, -0.12f};
-    frill.direction = {0.0f, 0.86f, -0.51f};
-    frill.length = 0.74f;
-    frill.baseRadii = {0.52f, 0.07f};
+    frill.base = {0.0f, 0.16f, -0.14f};
+    frill.direction = {0.0f, 0.90f, -0.44f};
+    frill.length = 0.86f;
+    frill.baseRadii = {0.64f, 0.05f};
     frill.colour = Rgb(1.00f, 0.55f, 0.14f);
+    frill.rimColour = Rgb(0.55f, 0.12f, 0.10f);
     s.ornaments.push_back(frill);
     const glm::vec3 horn = Rgb(0.93f, 0.89f, 0.78f);
     s.ornaments.push_back(Spike(true, true, Joint::Head, {0.14f, 0.20f, 0.22f}, {0.18f, 0.55f, 0.82f}, 0.62f,
@@ -277,54 +281,55 @@ SpeciesDesc Stegosaur() {
     s.colours.stripe = Rgb(0.12f, 0.42f, 0.18f);
     s.colours.iris = Rgb(1.00f, 0.70f, 0.15f);
     s.sweep = {
-        Round(-2.20f, 1.00f, 0.03f),
-        Round(-1.65f, 1.20f, 0.10f),
-        Round(-1.10f, 1.45f, 0.20f),
-        Key(-0.55f, 1.65f, 0.32f, 0.32f, 0.35f),
-        Key(0.00f, 1.80f, 0.45f, 0.45f, 0.55f, Joint::Hips),
-        Key(0.70f, 1.55f, 0.42f, 0.40f, 0.50f, Joint::Spine),
-        Round(1.25f, 1.00f, 0.21f, Joint::Neck),
-        Round(1.52f, 0.76f, 0.12f),
+        Round(-2.20f, 0.86f, 0.03f),
+        Round(-1.65f, 1.04f, 0.11f),
+        Key(-1.10f, 1.24f, 0.24f, 0.23f, 0.26f),
+        Key(-0.55f, 1.40f, 0.40f, 0.36f, 0.48f),
+        Key(0.00f, 1.48f, 0.56f, 0.46f, 0.76f, Joint::Hips),
+        Key(0.70f, 1.30f, 0.54f, 0.42f, 0.72f, Joint::Spine),
+        Key(1.25f, 0.92f, 0.26f, 0.25f, 0.30f, Joint::Neck),
+        Round(1.55f, 0.74f, 0.16f),
     };
-    s.head.upper = {Section(-0.05f, 0.0f, 0.10f, 0.10f, 0.07f), Section(0.12f, -0.02f, 0.10f, 0.09f, 0.06f),
-                    Section(0.30f, -0.05f, 0.06f, 0.06f, 0.04f), Section(0.42f, -0.07f, 0.035f, 0.04f, 0.03f)};
-    s.head.jawPivot = {-0.05f, 0.0f};
-    s.head.jaw = {Section(0.0f, 0.0f, 0.08f, 0.02f, 0.04f), Section(0.20f, -0.02f, 0.05f, 0.015f, 0.03f),
-                  Section(0.36f, -0.03f, 0.025f, 0.01f, 0.015f)};
-    s.head.eyeForward = 0.06f;
+    s.head.upper = {Section(-0.07f, 0.0f, 0.14f, 0.14f, 0.09f), Section(0.14f, -0.02f, 0.14f, 0.13f, 0.08f),
+                    Section(0.36f, -0.06f, 0.09f, 0.085f, 0.055f), Section(0.52f, -0.09f, 0.05f, 0.055f, 0.04f)};
+    s.head.jawPivot = {-0.07f, 0.0f};
+    s.head.jaw = {Section(-0.04f, 0.0f, 0.11f, 0.05f, 0.05f), Section(0.24f, -0.02f, 0.075f, 0.045f, 0.04f),
+                  Section(0.44f, -0.04f, 0.035f, 0.035f, 0.02f)};
+    s.head.eyeForward = 0.07f;
     s.head.eyeAngle = 52.0f;
-    s.head.eyeRadius = 0.036f;
+    s.head.eyeRadius = 0.058f;
     s.head.eyeYaw = 60.0f;
-    s.hindLegs = {.socketX = 0.35f,
-                  .socketY = 1.60f,
+    // Short, thick legs under a deep belly; the hind legs longer than the fore legs.
+    s.hindLegs = {.socketX = 0.40f,
+                  .socketY = 1.20f,
                   .socketZ = 0.0f,
-                  .kneeY = 0.95f,
-                  .kneeZ = 0.15f,
-                  .ankleX = 0.36f,
+                  .kneeY = 0.66f,
+                  .kneeZ = 0.14f,
+                  .ankleX = 0.42f,
                   .ankleY = 0.10f,
-                  .ankleZ = -0.05f,
-                  .radiusTop = 0.22f,
-                  .radiusKnee = 0.13f,
-                  .radiusAnkle = 0.11f,
-                  .footLength = 0.22f,
-                  .footHalfWidth = 0.12f,
-                  .footHeight = 0.09f,
+                  .ankleZ = -0.04f,
+                  .radiusTop = 0.30f,
+                  .radiusKnee = 0.19f,
+                  .radiusAnkle = 0.15f,
+                  .footLength = 0.26f,
+                  .footHalfWidth = 0.16f,
+                  .footHeight = 0.10f,
                   .claws = 3,
                   .grounded = true};
-    s.frontLegs = {.socketX = 0.30f,
-                   .socketY = 1.20f,
-                   .socketZ = 1.00f,
-                   .kneeY = 0.60f,
-                   .kneeZ = 1.05f,
-                   .ankleX = 0.32f,
+    s.frontLegs = {.socketX = 0.36f,
+                   .socketY = 0.86f,
+                   .socketZ = 0.95f,
+                   .kneeY = 0.46f,
+                   .kneeZ = 1.00f,
+                   .ankleX = 0.38f,
                    .ankleY = 0.08f,
-                   .ankleZ = 1.05f,
-                   .radiusTop = 0.14f,
-                   .radiusKnee = 0.09f,
-                   .radiusAnkle = 0.08f,
-                   .footLength = 0.15f,
-                   .footHalfWidth = 0.08f,
-                   .footHeight = 0.07f,
+                   .ankleZ = 1.00f,
+                   .radiusTop = 0.22f,
+                   .radiusKnee = 0.14f,
+                   .radiusAnkle = 0.12f,
+                   .footLength = 0.18f,
+                   .footHalfWidth = 0.12f,
+                   .footHeight = 0.08f,
                    .claws = 3,
                    .grounded = true};
     s.rows.push_back({.from = 1.4f,
@@ -334,15 +339,17 @@ SpeciesDesc Stegosaur() {
                       .mirrored = true,
                       .staggered = true,
                       .lengthPeak = 0.62f,
-                      .lengthEnds = 0.18f,
-                      .radiusAcross = 0.025f,
-                      .radiusAlong = 0.22f,
+                      .lengthEnds = 0.20f,
+                      .radiusAcross = 0.03f,
+                      .radiusAlong = 0.26f,
                       .lean = 0.05f,
+                      // Young plates stay broad enough to read as plates, not a row of spikes.
+                      .youngScale = 0.65f,
                       .colour = Rgb(1.00f, 0.36f, 0.16f)});
     const glm::vec3 bone = Rgb(0.90f, 0.86f, 0.74f);
-    s.ornaments.push_back(Spike(false, true, Joint::Tail4, {0.04f, 1.06f, -2.00f}, {0.6f, 0.6f, -0.5f}, 0.45f,
+    s.ornaments.push_back(Spike(false, true, Joint::Tail4, {0.04f, 0.92f, -2.00f}, {0.6f, 0.6f, -0.5f}, 0.45f,
                                 {0.04f, 0.04f}, 0.0f, bone));
-    s.ornaments.push_back(Spike(false, true, Joint::Tail3, {0.06f, 1.14f, -1.78f}, {0.7f, 0.5f, -0.2f}, 0.40f,
+    s.ornaments.push_back(Spike(false, true, Joint::Tail3, {0.06f, 1.02f, -1.78f}, {0.7f, 0.5f, -0.2f}, 0.40f,
                                 {0.04f, 0.04f}, 0.0f, bone));
     s.stripes = {6, 1.5f, 6.0f};
     s.gait = {.biped = false,
@@ -451,14 +458,15 @@ SpeciesDesc Brachiosaur() {
         Round(1.72f, 4.00f, 0.22f),
         Round(1.88f, 4.60f, 0.17f),
     };
-    s.head.upper = {Section(-0.08f, 0.05f, 0.13f, 0.14f, 0.09f), Section(0.12f, 0.05f, 0.12f, 0.12f, 0.07f),
-                    Section(0.30f, -0.02f, 0.08f, 0.07f, 0.045f), Section(0.42f, -0.04f, 0.06f, 0.05f, 0.035f)};
-    s.head.jawPivot = {-0.07f, 0.0f};
-    s.head.jaw = {Section(0.0f, 0.0f, 0.10f, 0.02f, 0.04f), Section(0.20f, -0.01f, 0.08f, 0.02f, 0.03f),
-                  Section(0.38f, -0.01f, 0.05f, 0.015f, 0.02f)};
-    s.head.eyeForward = 0.05f;
+    // A real head on the long neck: a deep cranium, a long blunt muzzle, the crest above the eyes.
+    s.head.upper = {Section(-0.14f, 0.06f, 0.19f, 0.20f, 0.13f), Section(0.10f, 0.06f, 0.19f, 0.19f, 0.11f),
+                    Section(0.36f, -0.03f, 0.14f, 0.12f, 0.08f), Section(0.60f, -0.07f, 0.11f, 0.09f, 0.06f)};
+    s.head.jawPivot = {-0.09f, 0.0f};
+    s.head.jaw = {Section(-0.06f, 0.0f, 0.15f, 0.06f, 0.06f), Section(0.26f, -0.02f, 0.12f, 0.06f, 0.05f),
+                  Section(0.52f, -0.03f, 0.09f, 0.05f, 0.035f)};
+    s.head.eyeForward = 0.04f;
     s.head.eyeAngle = 52.0f;
-    s.head.eyeRadius = 0.055f;
+    s.head.eyeRadius = 0.085f;
     s.head.eyeYaw = 55.0f;
     // Columns, not stilts: thick straight legs on round, broad feet.
     s.hindLegs = {.socketX = 0.46f,
@@ -496,10 +504,10 @@ SpeciesDesc Brachiosaur() {
     Ornament arch;
     arch.kind = OrnamentKind::Blob;
     arch.onHead = true;
-    arch.base = {0.0f, 0.14f, 0.04f};
+    arch.base = {0.0f, 0.22f, 0.16f};
     arch.direction = {0.0f, 0.0f, 1.0f};
-    arch.length = 0.24f;
-    arch.baseRadii = {0.08f, 0.09f};
+    arch.length = 0.36f;
+    arch.baseRadii = {0.12f, 0.13f};
     arch.colour = s.colours.back;
     s.ornaments.push_back(arch);
     s.spots = {.perRing = 2, .from = 1.5f, .to = 6.6f};
@@ -516,30 +524,31 @@ SpeciesDesc Ankylosaur() {
     s.colours.belly = Rgb(1.00f, 0.86f, 0.62f);
     s.colours.iris = Rgb(0.95f, 0.80f, 0.20f);
     s.sweep = {
-        Round(-1.90f, 0.55f, 0.05f),
-        Round(-1.40f, 0.62f, 0.09f),
-        Round(-0.95f, 0.70f, 0.15f),
-        Key(-0.50f, 0.80f, 0.32f, 0.24f, 0.26f),
-        Key(0.00f, 0.88f, 0.62f, 0.36f, 0.34f, Joint::Hips),
-        Key(0.70f, 0.86f, 0.62f, 0.34f, 0.34f, Joint::Spine),
-        Key(1.15f, 0.72f, 0.34f, 0.22f, 0.24f, Joint::Neck),
-        Round(1.32f, 0.66f, 0.20f),
+        Key(-1.90f, 0.52f, 0.06f, 0.05f, 0.05f),
+        Key(-1.40f, 0.58f, 0.11f, 0.08f, 0.08f),
+        Key(-0.95f, 0.66f, 0.22f, 0.13f, 0.13f),
+        Key(-0.50f, 0.76f, 0.50f, 0.22f, 0.22f),
+        Key(0.00f, 0.84f, 0.84f, 0.30f, 0.30f, Joint::Hips),
+        Key(0.70f, 0.82f, 0.82f, 0.28f, 0.30f, Joint::Spine),
+        Key(1.15f, 0.70f, 0.40f, 0.20f, 0.22f, Joint::Neck),
+        Key(1.32f, 0.64f, 0.28f, 0.18f, 0.18f),
     };
-    s.head.upper = {Section(-0.10f, 0.02f, 0.22f, 0.14f, 0.10f), Section(0.12f, 0.0f, 0.24f, 0.13f, 0.10f),
-                    Section(0.32f, -0.05f, 0.16f, 0.10f, 0.07f), Section(0.44f, -0.08f, 0.10f, 0.07f, 0.05f)};
+    // Broad and flat, wider than the neck, armoured on top.
+    s.head.upper = {Section(-0.10f, 0.02f, 0.30f, 0.15f, 0.10f), Section(0.12f, 0.0f, 0.31f, 0.14f, 0.10f),
+                    Section(0.32f, -0.05f, 0.22f, 0.10f, 0.07f), Section(0.46f, -0.08f, 0.14f, 0.07f, 0.05f)};
     s.head.jawPivot = {-0.08f, 0.05f};
-    s.head.jaw = {Section(0.0f, 0.0f, 0.18f, 0.03f, 0.06f), Section(0.22f, -0.02f, 0.13f, 0.025f, 0.05f),
-                  Section(0.36f, -0.03f, 0.08f, 0.02f, 0.03f)};
+    s.head.jaw = {Section(0.0f, 0.0f, 0.24f, 0.06f, 0.06f), Section(0.22f, -0.02f, 0.18f, 0.05f, 0.05f),
+                  Section(0.38f, -0.03f, 0.11f, 0.04f, 0.03f)};
     s.head.eyeForward = 0.10f;
     s.head.eyeAngle = 55.0f;
     s.head.eyeRadius = 0.058f;
     s.head.eyeYaw = 60.0f;
-    s.hindLegs = {.socketX = 0.42f,
+    s.hindLegs = {.socketX = 0.50f,
                   .socketY = 0.70f,
                   .socketZ = 0.0f,
                   .kneeY = 0.38f,
                   .kneeZ = 0.10f,
-                  .ankleX = 0.46f,
+                  .ankleX = 0.56f,
                   .ankleY = 0.08f,
                   .ankleZ = -0.02f,
                   .radiusTop = 0.18f,
@@ -550,12 +559,12 @@ SpeciesDesc Ankylosaur() {
                   .footHeight = 0.07f,
                   .claws = 3,
                   .grounded = true};
-    s.frontLegs = {.socketX = 0.42f,
+    s.frontLegs = {.socketX = 0.50f,
                    .socketY = 0.62f,
                    .socketZ = 0.78f,
                    .kneeY = 0.34f,
                    .kneeZ = 0.80f,
-                   .ankleX = 0.46f,
+                   .ankleX = 0.56f,
                    .ankleY = 0.07f,
                    .ankleZ = 0.84f,
                    .radiusTop = 0.15f,
@@ -566,34 +575,59 @@ SpeciesDesc Ankylosaur() {
                    .footHeight = 0.06f,
                    .claws = 3,
                    .grounded = true};
-    const glm::vec3 armour = Rgb(0.36f, 0.22f, 0.16f);
-    for (float angle : {0.0f, 45.0f, 80.0f}) {
-        s.rows.push_back({.from = 2.6f,
-                          .to = 6.2f,
-                          .count = 6,
+    const glm::vec3 armour = Rgb(0.42f, 0.24f, 0.14f);
+    const glm::vec3 bone = Rgb(0.95f, 0.90f, 0.76f);
+    // Broad, low scutes in staggered rows over the back: short cones with a wide base read as
+    // flat plates of armour. The young keep theirs large enough to see.
+    for (float angle : {0.0f, 28.0f, 56.0f}) {
+        s.rows.push_back({.from = 2.4f,
+                          .to = 6.4f,
+                          .count = 7,
                           .angle = angle,
                           .mirrored = angle > 0.0f,
                           .staggered = true,
-                          .lengthPeak = angle > 60.0f ? 0.16f : 0.10f,
+                          .lengthPeak = 0.09f,
                           .lengthEnds = 0.06f,
-                          .radiusAcross = 0.06f,
-                          .radiusAlong = 0.07f,
-                          .lean = 0.2f,
+                          .radiusAcross = 0.13f,
+                          .radiusAlong = 0.13f,
+                          .lean = 0.1f,
+                          .youngScale = 0.7f,
                           .colour = armour});
     }
+    // Spikes along the flanks, pointing out sideways.
+    s.rows.push_back({.from = 2.2f,
+                      .to = 6.3f,
+                      .count = 7,
+                      .angle = 92.0f,
+                      .mirrored = true,
+                      .lengthPeak = 0.18f,
+                      .lengthEnds = 0.10f,
+                      .radiusAcross = 0.06f,
+                      .radiusAlong = 0.07f,
+                      .lean = 0.5f,
+                      .youngScale = 0.6f,
+                      .colour = bone});
+    // The two-lobed club at the tail's end.
     Ornament club;
     club.kind = OrnamentKind::Blob;
     club.joint = Joint::Tail4;
-    club.base = {0.0f, 0.55f, -1.92f};
-    club.direction = {0.0f, 0.0f, 1.0f};
-    club.length = 0.34f;
-    club.baseRadii = {0.22f, 0.12f};
+    club.mirrored = true;
+    club.base = {0.17f, 0.52f, -1.90f};
+    club.direction = {0.25f, 0.0f, 1.0f};
+    club.length = 0.46f;
+    club.baseRadii = {0.22f, 0.16f};
     club.colour = armour;
     s.ornaments.push_back(club);
-    s.ornaments.push_back(Spike(true, true, Joint::Head, {0.20f, 0.08f, -0.08f}, {0.7f, 0.3f, -0.6f}, 0.14f,
-                                {0.05f, 0.05f}, 0.0f, armour));
+    // Horns at the back corners of the skull and on the cheeks.
+    s.ornaments.push_back(Spike(true, true, Joint::Head, {0.27f, 0.09f, -0.06f}, {0.85f, 0.25f, -0.35f}, 0.16f,
+                                {0.06f, 0.06f}, 0.0f, bone));
+    s.ornaments.push_back(
+        Spike(true, true, Joint::Head, {0.27f, -0.04f, 0.10f}, {0.8f, -0.4f, 0.1f}, 0.14f, {0.05f, 0.05f}, 0.0f, bone));
+    // The wide armoured body and the horns on the skull's corners leave the head little room to
+    // turn or rear.
     s.gait = {.biped = false,
               .attack = AttackStyle::Tail,
+              .headRaise = 0.6f,
               .walkPeriod = 1.0f,
               .runPeriod = 0.6f,
               .walkSwing = 18.0f,

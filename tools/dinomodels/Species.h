@@ -70,7 +70,7 @@ struct LegDesc {
 
 enum class OrnamentKind : std::int32_t {
     Spike = 0,  // a cone: horns, tail spikes, claws
-    Paddle = 1, // a flat rounded blade spanning x: the neck frill
+    Paddle = 1, // a fan spanning x, its sides sweeping back: the neck frill
     Tube = 2,   // a tapering tube along a curve: the head crest
     Blob = 3,   // an ellipsoid: a nasal bump, a tail club
 };
@@ -91,6 +91,7 @@ struct Ornament {
     std::vector<glm::vec3> path;       // Tube: the centre line
     std::vector<float> radii;          // Tube: radius at each path point
     glm::vec3 colour{1.0f};
+    glm::vec3 rimColour{1.0f}; // Paddle: the outer edge
 };
 
 /// A row of spikes or plates standing on the body sweep, from sweep parameter `from` to `to`
@@ -106,7 +107,8 @@ struct OrnamentRow {
     float lengthEnds = 0.1f; // length at both ends
     float radiusAcross = 0.02f;
     float radiusAlong = 0.06f;
-    float lean = 0.0f; // tilt of the tips towards the tail, as a fraction of the length
+    float lean = 0.0f;       // tilt of the tips towards the tail, as a fraction of the length
+    float youngScale = 0.0f; // young size relative to the adult one; 0: the default for body ornaments
     glm::vec3 colour{1.0f};
 };
 

@@ -11,13 +11,34 @@ float YoungShape::Drop(float z) const {
     const LegDesc& front = species_.frontLegs;
     const float hindDrop = hind.socketY * (1.0f - kLegScale);
     if (!front.grounded || front.socketZ <= hind.socketZ) {
-        return hindDrop;
+        return hindDrop * (1.0f - NeckLift(z));
     }
     const float frontDrop = front.socketY * (1.0f - kLegScale);
     const float t = std::clamp((z - hind.socketZ) / (front.socketZ - hind.socketZ), 0.0f, 1.0f);
-    const float neckSpan = std::max(headJoint_.z - front.socketZ, 1e-3f);
-    const float lift = kNeckLift * std::clamp((z - front.socketZ) / neckSpan, 0.0f, 1.0f);
-    return (hindDrop + (frontDrop - hindDrop) * t) * (1.0f - lift);
+    return (hindDrop + (frontDrop - hindDrop) * t) * (1.0f - NeckLift(z));
+}
+
+float YoungShape::NeckLift(float z) const {
+    // A quadruped's neck rises from the shoulders; a biped's from the chest, where the spine
+    // joint sits.
+    float start = species_.frontLegs.socketZ;
+    if (!species_.frontLegs.grounded) {
+        start = 0.5f * (species_.hindLegs.socketZ + headJoint_.z);
+        for (const SweepKey& key : species_.sweep) {
+            if (key.joint == Joint::Spine) {
+                start = key.z;
+            }
+        }
+    }
+    const float span = std::max(headJoint_.z - start, 1e-3f);
+    const float s = std::clamp((z - start) / span, 0.0f, 1.0f);
+    // Eased, so the neck bends up smoothly out of the body.
+    return kNeckLift * s * s * (3.0f - 2.0f * s);
+}
+
+glm::vec3 YoungShape::YoungHeadJoint() const {
+    const glm::vec3 pivot(0.0f, species_.head.jawPivot.x, species_.head.jawPivot.y);
+    return headJoint_ - glm::vec3(0.0f, Drop(headJoint_.z), 0.0f) - (kHeadScale - 1.0f) * pivot;
 }
 
 glm::vec3 YoungShape::Body(glm::vec3 p) const {
@@ -31,7 +52,7 @@ glm::vec3 YoungShape::Body(glm::vec3 p) const {
 }
 
 glm::vec3 YoungShape::Head(glm::vec3 p) const {
-    const glm::vec3 joint = headJoint_ - glm::vec3(0.0f, Drop(headJoint_.z), 0.0f);
+    const glm::vec3 joint = YoungHeadJoint();
     glm::vec3 local = (p - headJoint_) * kHeadScale;
     const float eyes = species_.head.eyeForward;
     if (p.z - headJoint_.z > eyes) {

@@ -23,7 +23,10 @@ public:
     static constexpr float kTailScale = 0.75f;
     static constexpr float kBodyOrnamentScale = 0.35f;
     static constexpr float kHeadOrnamentScale = 0.5f;
-    static constexpr float kNeckLift = 0.7f;  // share of the drop the neck takes back at the head
+    // The neck takes the whole drop back at the head: the young skull then grows about the jaw
+    // hinge, which stays where the skeleton's jaw joint is, so the open jaw turns about its own
+    // hinge at both ages instead of swinging loose below the skull.
+    static constexpr float kNeckLift = 1.0f;
     static constexpr float kEyeScale = 1.15f; // young eyes are big even for the big head
 
     YoungShape(const SpeciesDesc& species, glm::vec3 headJoint);
@@ -31,8 +34,8 @@ public:
     /// Where the young shape puts a vertex of the given part.
     glm::vec3 Apply(glm::vec3 position, const VertexRole& role) const;
     /// How far the body sinks at `z` because the legs under it are shorter. Ahead of the
-    /// shoulders of a quadruped the neck lifts the head part of the way back up, so the big young
-    /// head does not drag its chin on the ground.
+    /// shoulders of a quadruped (the chest of a biped) the neck lifts the head back up, so the big
+    /// young head neither drags its chin on the ground nor parts from its jaw joint.
     float Drop(float z) const;
     /// A point fixed to the head (relative to the head joint) in the young shape, still relative
     /// to the head joint.
@@ -41,6 +44,10 @@ public:
 private:
     glm::vec3 Body(glm::vec3 p) const;
     glm::vec3 Head(glm::vec3 p) const;
+    /// Where the young head's joint is drawn: offset so that the jaw hinge scales onto itself.
+    glm::vec3 YoungHeadJoint() const;
+    /// The share of the drop the neck takes back at `z`: 0 behind the neck, kNeckLift at the head.
+    float NeckLift(float z) const;
 
     const SpeciesDesc& species_;
     glm::vec3 headJoint_;
