@@ -180,9 +180,13 @@ MeshData MirrorMesh(const MeshData& mesh) {
     return mirror;
 }
 
-// The adult right eye's centre relative to the head joint: on the skull's surface at the eye's
-// place, sunk by a third of the eyeball so that the lids meet the skin.
-glm::vec3 RightEyeCentre(const HeadDesc& head) {
+struct EyeSocket {
+    glm::vec3 surface; // on the skull, relative to the head joint
+    glm::vec3 normal;  // outward
+};
+
+// Where the right eye meets the skull's surface at the eye's place.
+EyeSocket RightEyeSocket(const HeadDesc& head) {
     const auto& keys = head.upper;
     const auto next =
         std::find_if(keys.begin(), keys.end(), [&](const HeadKey& k) { return k.forward >= head.eyeForward; });
@@ -195,8 +199,14 @@ glm::vec3 RightEyeCentre(const HeadDesc& head) {
     const float angle = head.eyeAngle * kDegrees;
     const glm::vec3 surface(std::sin(angle) * halfWidth, up + std::cos(angle) * halfHeight, head.eyeForward);
     const glm::vec3 normal = glm::normalize(glm::vec3(std::sin(angle) / halfWidth, std::cos(angle) / halfHeight, 0.0f));
-    return surface - normal * (0.35f * head.eyeRadius);
+    return {surface, normal};
 }
+
+// An eyeball sunk by this share of its radius into the skull shows its lids meeting the skin. The
+// young eye is bigger than the head's growth alone would make it, so it sinks deeper to stay
+// inside the outline of its rounder head.
+constexpr float kEyeSink = 0.35f;
+constexpr float kYoungEyeSink = 0.6f;
 
 NodePose Pose(glm::vec3 translation, float yawDegrees, float scale) {
     NodePose pose;
@@ -214,12 +224,14 @@ EyeSet BuildEyes(const SpeciesDesc& species, const JointPositions& joints) {
     eyes.left = MirrorMesh(eyes.right);
 
     const YoungShape young(species, joints[Index(Joint::Head)]);
-    const glm::vec3 centre = RightEyeCentre(species.head);
-    const glm::vec3 youngCentre = young.HeadLocal(centre);
+    const EyeSocket socket = RightEyeSocket(species.head);
+    const glm::vec3 centre = socket.surface - socket.normal * (kEyeSink * species.head.eyeRadius);
+    const float youngScale = YoungShape::kHeadScale * YoungShape::kEyeScale;
+    const glm::vec3 youngCentre =
+        young.HeadLocal(socket.surface) - socket.normal * (kYoungEyeSink * species.head.eyeRadius * youngScale);
     // Young eyes look further forward: it reads as curious rather than wary.
     const float yaw = species.head.eyeYaw;
     const float youngYaw = 0.7f * yaw;
-    const float youngScale = YoungShape::kHeadScale * YoungShape::kEyeScale;
     eyes.rightPose = Pose(centre, yaw, 1.0f);
     eyes.leftPose = Pose(MirrorX(centre), -yaw, 1.0f);
     eyes.markers = {

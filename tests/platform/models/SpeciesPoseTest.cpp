@@ -284,6 +284,20 @@ TEST_P(EverySpeciesPosed, TheYoungHaveAShorterSnoutAndABiggerCranium) {
     EXPECT_GT(young.Size().y, adult.Size().y * 1.3f);
 }
 
+TEST_P(EverySpeciesPosed, TheYoungJawOpensAboutItsOwnHinge) {
+    // The skeleton is the adult's at both ages, so the young jaw turns about the adult jaw joint:
+    // the young head must grow about that point, or an open young jaw swings loose below the skull.
+    const SpeciesDesc& species = *FindSpecies(GetParam());
+    const glm::vec3 head = model.jointPositions[Index(Joint::Head)];
+    const glm::vec3 hinge = model.jointPositions[Index(Joint::Jaw)] - head;
+    const YoungShape grow(species, head);
+    EXPECT_LT(glm::distance(grow.HeadLocal(hinge), hinge), 0.01f * species.head.eyeRadius);
+    // And the cranium around it does grow.
+    const HeadKey& back = species.head.upper.front();
+    const glm::vec3 crown(0.0f, back.up + back.halfHeightTop, back.forward);
+    EXPECT_GT(glm::distance(grow.HeadLocal(crown), hinge), 1.3f * glm::distance(crown, hinge));
+}
+
 TEST_P(EverySpeciesPosed, EyesAreBigWithALightScleraAndADarkPupil) {
     const Box skull = HeadBox(model, 0.0f);
     const float radius = FindSpecies(GetParam())->head.eyeRadius;
