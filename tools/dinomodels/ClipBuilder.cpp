@@ -307,7 +307,8 @@ void FoldLegs(const Body& body, Pose& p, float fold) {
     }
 }
 
-// Rears, rolls onto its left flank and stays down. Each key is set on the ground, so the body
+// Rears, rolls onto its right flank and stays down: the back, not the legs, turns towards a
+// camera on that side. Each key is set on the ground, so the body
 // comes to lie on its side on the ground rather than in it.
 Clip Death(const Body& body) {
     const float raise = body.species.gait.headRaise;
@@ -318,7 +319,7 @@ Clip Death(const Body& body) {
     rear[Joint::Jaw].x = 20.0f;
     rear[Joint::Tail1].x = -6.0f;
     Pose falling;
-    falling[Joint::Hips].z = 45.0f;
+    falling[Joint::Hips].z = -45.0f;
     falling[Joint::Head].x = -5.0f;
     falling[Joint::Jaw].x = 10.0f;
     falling[Joint::HindLegLeft].x = falling[Joint::HindLegRight].x = -15.0f;
@@ -326,14 +327,14 @@ Clip Death(const Body& body) {
     FoldLegs(body, falling, 30.0f);
     Pose down = falling;
     FoldLegs(body, down, 15.0f);
-    down[Joint::Hips].z = 88.0f;
+    down[Joint::Hips].z = -88.0f;
     Pose still = down;
-    still[Joint::Hips].z = 85.0f;
+    still[Joint::Hips].z = -85.0f;
     still[Joint::Neck].x = 12.0f;
     still[Joint::Head].x = 15.0f;
     // Slack, only just open: a dead mouth gaping wide reads as a scream.
     still[Joint::Jaw].x = 5.0f;
-    still[Joint::Tail1].z = -8.0f;
+    still[Joint::Tail1].z = 8.0f;
     for (Joint leg : {Joint::HindLegLeft, Joint::HindLegRight, Joint::FrontLegLeft, Joint::FrontLegRight}) {
         still[leg].x = -20.0f;
     }
