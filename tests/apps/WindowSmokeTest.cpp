@@ -83,39 +83,26 @@ public:
         });
         return count > 0 ? static_cast<double>(hits) / count : 0.0;
     }
-    /// Fraction of the region's grass pixels (green the strongest channel) that lie in shadow:
-    /// darker than `darker` times the median grass brightness of their own row, so distance and
-    /// meadow patches do not count, only sharp darkening does.
-    double ShadowedGrass(double left, double top, double right, double bottom, double darker, double skipLeft,
-                         double skipTop, double skipRight, double skipBottom) const {
-        long shadowed = 0, grass = 0;
-        const int y0 = static_cast<int>(top * height_), y1 = static_cast<int>(bottom * height_);
-        std::vector<double> row;
-        for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y) {
-            row.clear();
-            const double fy = static_cast<double>(y) / height_;
-            for (int x = static_cast<int>(left * width_); x < std::min(static_cast<int>(right * width_), width_); ++x) {
-                const double fx = static_cast<double>(x) / width_;
-                if (fx >= skipLeft && fx < skipRight && fy >= skipTop && fy < skipBottom) {
-                    continue;
-                }
-                const Rgb p = At(x, y);
-                if (p.g > p.r && p.g > p.b) {
-                    row.push_back(p.Luma());
-                }
-            }
-            if (row.size() < 16) {
-                continue;
-            }
-            std::vector<double> sorted = row;
-            std::nth_element(sorted.begin(), sorted.begin() + static_cast<long>(sorted.size() / 2), sorted.end());
-            const double median = sorted[sorted.size() / 2];
-            for (const double luma : row) {
-                shadowed += luma < median * darker ? 1 : 0;
-            }
-            grass += static_cast<long>(row.size());
+    /// Fraction of the region's pixels that are grass in `base` (green the strongest channel) and
+    /// are darker here by at least `darker` (here < darker × base): the shadows this shot adds to
+    /// the same moment of the same run.
+    double GrassDarkenedFrom(const Shot& base, double left, double top, double right, double bottom,
+                             double darker) const {
+        if (base.width_ != width_ || base.height_ != height_) {
+            return 0.0;
         }
-        return grass > 0 ? static_cast<double>(shadowed) / grass : 0.0;
+        long darkened = 0, count = 0;
+        const int x0 = static_cast<int>(left * width_), x1 = static_cast<int>(right * width_);
+        const int y0 = static_cast<int>(top * height_), y1 = static_cast<int>(bottom * height_);
+        for (int y = std::max(y0, 0); y < std::min(y1, height_); ++y) {
+            for (int x = std::max(x0, 0); x < std::min(x1, width_); ++x) {
+                const Rgb was = base.At(x, y);
+                const bool grass = was.g > was.r && was.g > was.b;
+                darkened += grass && At(x, y).Luma() < darker * was.Luma() ? 1 : 0;
+                ++count;
+            }
+        }
+        return count > 0 ? static_cast<double>(darkened) / count : 0.0;
     }
     double MeanDifference(const Shot& other) const {
         if (other.pixels_.size() != pixels_.size() || pixels_.empty()) {
@@ -214,27 +201,23 @@ TEST_F(WindowSmoke, TheFollowCameraShowsSkyGroundAndThePlayer) {
 }
 
 TEST_F(WindowSmoke, EachQualityLevelDrawsAsItsSettingsSay) {
-    // The player stands where the run starts, with food and trees ahead of it.
+    // The same moment of the same run at every level: the bot among trees and enemies.
     std::vector<Shot> shots;
     for (int level = 0; level <= 4; ++level) {
-        shots.push_back(Play("quality" + std::to_string(level), "--quality " + std::to_string(level), 120));
+        shots.push_back(Play("quality" + std::to_string(level), "--bot --quality " + std::to_string(level), 240));
         ASSERT_TRUE(shots.back().loaded()) << level;
     }
     EXPECT_GT(shots[0].MeanDifference(shots[4]), 0.5) << "the lowest and the highest level look different";
-    // From level 2 the sun casts a shadow map: everything standing on the meadow leaves a sharp
-    // shadow on it. Below that only the characters get a soft disc, so the player's own
-    // surroundings are left out of the count.
-    std::vector<double> shadowed;
-    for (const Shot& shot : shots) {
-        shadowed.push_back(shot.ShadowedGrass(0.0, 0.2, 1.0, 1.0, 0.8, 0.38, 0.45, 0.62, 0.8));
-    }
-    for (int level = 0; level <= 4; ++level) {
-        RecordProperty("shadowed_grass_" + std::to_string(level), std::to_string(shadowed[level]));
-    }
-    for (int level = 2; level <= 4; ++level) {
-        EXPECT_GT(shadowed[level], 2.0 * std::max(shadowed[0], shadowed[1]) + 0.002)
-            << "level " << level << ": " << shadowed[level]
-            << " of the grass in shadow, levels 0 and 1: " << shadowed[0] << ", " << shadowed[1];
+    // From level 2 the sun casts a shadow map: everything standing on the meadow darkens a patch
+    // of it that was lit at level 1, where only the characters get a soft disc. Levels 0 and 1
+    // differ in other ways (render scale, draw distance) but neither adds shadows.
+    const double added = shots[2].GrassDarkenedFrom(shots[1], 0.0, 0.2, 1.0, 1.0, 0.8);
+    const double withoutMaps = shots[1].GrassDarkenedFrom(shots[0], 0.0, 0.2, 1.0, 1.0, 0.8);
+    EXPECT_GT(added, 0.001) << "level 2 adds shadows to the meadow";
+    EXPECT_GT(added, 3.0 * withoutMaps) << "level 2 adds " << added << ", level 1 over level 0 " << withoutMaps;
+    for (int level = 3; level <= 4; ++level) {
+        EXPECT_GT(shots[static_cast<std::size_t>(level)].GrassDarkenedFrom(shots[1], 0.0, 0.2, 1.0, 1.0, 0.8), 0.001)
+            << "level " << level << " casts shadows too";
     }
 }
 
