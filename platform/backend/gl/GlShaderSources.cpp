@@ -88,37 +88,51 @@ float FogAmount(vec3 world) {
 }
 )";
 
+// The parts of the lighting that change slowly across a face are worked out per vertex: the
+// hemisphere ambient, the wrapped key light, the rim, fog and the shadow's fade. A software GL pays
+// for every instruction of the fragment shader on every pixel (and more under multisampling),
+// while the vertices of a frame are a small fraction of its pixels. The shadow lookup and the
+// highlight, which change within a face, stay per pixel.
 constexpr const char* kMeshVertexMain = R"(
+uniform float uSmoothness;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec4 vColor;
 out vec3 vLight;
-out vec2 vFade; // x: fog amount, y: how far the shadow has faded out (1: gone)
+out vec4 vFade;    // x: fog amount, y: how far the shadow has faded out (1: gone), z: key light, w: in the sun
+out vec3 vAmbient; // hemisphere ambient, unshadowed
+out vec3 vRim;
 void main() {
     vec3 normal;
     vWorld = WorldPosition(normal);
-    vNormal = normal;
+    vec3 n = normal * inversesqrt(max(dot(normal, normal), 1e-8));
+    vNormal = n;
     vec4 tint = Tint();
     vColor = vec4(ToLinear(aColor.rgb * tint.rgb), aColor.a * tint.a);
     // Looking the shadow up a little off the surface keeps curved low-poly faces free of acne.
-    vec3 offset = normal * (inversesqrt(max(dot(normal, normal), 1e-8)) * uShadowTexel.z);
     // The sun's projection is orthographic (w stays 1), so the map coordinates interpolate as
     // they are and the fragment shader need not divide.
-    vLight = (uLightViewProjection * vec4(vWorld + offset, 1.0)).xyz * 0.5 + 0.5;
-    // Fog and the shadow's fade change slowly with distance: per vertex is enough.
-    float d = distance(vWorld, uCameraPosition.xyz);
-    vFade = vec2(clamp((d - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z, clamp((d - uShadow.x) * uShadow.y + 1.0, 0.0, 1.0));
+    vLight = (uLightViewProjection * vec4(vWorld + n * uShadowTexel.z, 1.0)).xyz * 0.5 + 0.5;
+    vec3 toCamera = uCameraPosition.xyz - vWorld;
+    float d = length(toCamera);
+    float ndl = dot(n, uToLight.xyz);
+    // Warm key light with a wrap so the dark side never goes black; a face turned from the sun is
+    // in its own shadow whatever the map says.
+    vFade = vec4(clamp((d - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z, clamp((d - uShadow.x) * uShadow.y + 1.0, 0.0, 1.0),
+                 clamp((ndl + 0.3) / 1.3, 0.0, 1.0), smoothstep(-0.1, 0.1, ndl));
+    vAmbient = mix(uAmbientGround.rgb, uAmbientSky.rgb, n.y * 0.5 + 0.5);
+    // A faint rim on grazing angles keeps silhouettes readable on a small screen.
+    float rim = 1.0 - max(dot(n, toCamera / max(d, 1e-4)), 0.0);
+    rim *= rim;
+    vRim = (vColor.rgb * 0.5 + uAmbientSky.rgb * 0.15) * (rim * rim * 0.35);
     gl_Position = uViewProjection * vec4(vWorld, 1.0);
 }
 )";
 
-// Warm key light with a wrap so the dark side never goes black, hemisphere ambient that dims in
-// shadow so shadows read, a soft specular from smoothness and a faint rim that keeps silhouettes
-// readable on a small screen. One bilinear compare tap (a 2×2 filter), or four on a rotated grid
-// for large maps, give a soft edge; shadows fade out toward the end of the shadow distance. A
-// software GL pays for every instruction of this shader on every pixel, so it is kept lean: fog
-// and fades come per vertex, faces turned from the sun skip the map, and the powers are
-// approximated where the eye cannot tell.
+// Hemisphere ambient that dims in shadow so shadows read, the key light, and a soft specular from
+// smoothness (skipped for matte surfaces such as the ground, a branch every pixel of a draw takes
+// the same way). One bilinear compare tap (a 2×2 filter), or four on a rotated grid for large maps,
+// give a soft edge; shadows fade out toward the end of the shadow distance.
 constexpr const char* kLitFragment = R"(precision highp sampler2DShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uSmoothness;
@@ -126,7 +140,9 @@ in vec3 vWorld;
 in vec3 vNormal;
 in vec4 vColor;
 in vec3 vLight;
-in vec2 vFade;
+in vec4 vFade;
+in vec3 vAmbient;
+in vec3 vRim;
 out vec4 fragColor;
 
 float Shadow() {
@@ -147,24 +163,17 @@ float Shadow() {
 }
 
 void main() {
-    vec3 n = normalize(vNormal);
-    vec3 l = uToLight.xyz;
-    vec3 v = normalize(uCameraPosition.xyz - vWorld);
-    float ndl = dot(n, l);
-    // A face turned from the sun is in its own shadow whatever the map says.
-    float shadow = ndl > -0.1 ? Shadow() * smoothstep(-0.1, 0.1, ndl) : 0.0;
-    float wrap = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);
-    vec3 ambient = mix(uAmbientGround.rgb, uAmbientSky.rgb, n.y * 0.5 + 0.5) * (0.6 + 0.4 * shadow);
+    float shadow = vFade.w > 0.0 ? Shadow() * vFade.w : 0.0;
     vec3 albedo = vColor.rgb;
-    vec3 lit = albedo * (ambient + uLightColor.rgb * (wrap * shadow));
-    vec3 h = normalize(l + v);
-    // x^g is e^(g ln x), and ln x is x - 1 near the highlight, where it matters: one exp2.
-    float gloss = mix(8.0, 64.0, uSmoothness);
-    float highlight = exp2(gloss * 1.442695 * (min(dot(n, h), 1.0) - 1.0));
-    lit += uLightColor.rgb * (highlight * uSmoothness * 0.3 * shadow);
-    float rim = 1.0 - max(dot(n, v), 0.0);
-    rim *= rim;
-    lit += (albedo * 0.5 + uAmbientSky.rgb * 0.15) * (rim * rim * 0.35);
+    vec3 lit = albedo * (vAmbient * (0.6 + 0.4 * shadow) + uLightColor.rgb * (vFade.z * shadow)) + vRim;
+    if (uSmoothness > 0.15 && shadow > 0.0) {
+        vec3 n = normalize(vNormal);
+        vec3 h = normalize(uToLight.xyz + normalize(uCameraPosition.xyz - vWorld));
+        // x^g is e^(g ln x), and ln x is x - 1 near the highlight, where it matters: one exp2.
+        float gloss = mix(8.0, 64.0, uSmoothness);
+        float highlight = exp2(gloss * 1.442695 * (min(dot(n, h), 1.0) - 1.0));
+        lit += uLightColor.rgb * (highlight * uSmoothness * 0.3 * shadow);
+    }
     lit = mix(lit, uFogColor.rgb, vFade.x);
     fragColor = vec4(ToDisplayFast(lit), 1.0);
 }

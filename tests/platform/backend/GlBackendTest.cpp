@@ -133,6 +133,50 @@ TEST_F(GlBackendTest, AShadowDarkensTheGroundUnderAnObjectOnlyWhenThereIsOne) {
     }
 }
 
+struct RunCase {
+    const char* name;
+    std::int32_t shadowFirst;
+    std::int32_t viewCount;
+    bool boxSeen;
+    bool shadowSeen;
+};
+
+// The hanging box of the test above as the only copy of its batch, in each run a draw list can
+// put it: the colour pass draws [0, viewCount), the shadow pass [shadowFirst, size).
+TEST_F(GlBackendTest, EachPassDrawsOnlyItsOwnRunOfABatch) {
+    const RunCase cases[] = {
+        {"in the view and casting", 0, 1, true, true},
+        {"in the view only", 1, 1, true, false},
+        {"casting from outside the view", 0, 0, false, true},
+    };
+    const Vector3 shadowSpot{2.0f, 0.0f, 0.0f};
+    const Vector3 openFloor{-2.5f, 0.0f, 0.0f};
+    const Vector3 boxSpot{0.0f, 2.0f, 0.0f};
+    for (const RunCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        DrawList list = LookAt({0, 9, -7}, {0, 0, 0});
+        list.environment.fog = false;
+        SetLight(list, {1, -1, 0}, {0, 0, 0}, 8.0f, true);
+        list.quality.shadowMapSize = 1024;
+        const Color grey{0.7f, 0.7f, 0.7f, 1};
+        Matrix4x4 floor = Placed({0, -0.05f, 0}, 1.0f);
+        floor.m[0] = 16.0f, floor.m[5] = 0.1f, floor.m[10] = 16.0f;
+        list.batches.push_back(Batch(Cube(), {floor}, grey));
+        list.batches.back().castsShadows = false;
+        list.batches.push_back(Batch(Cube(), {Placed(boxSpot, 1.2f)}, {0.9f, 0.1f, 0.1f, 1}));
+        list.batches.back().shadowFirst = c.shadowFirst;
+        list.batches.back().viewCount = c.viewCount;
+        list.batches.back().castsShadows = c.shadowFirst < 1;
+        list.batches.back().shadowOnly = c.viewCount == 0;
+        const Image image = Render(list);
+        const Vector2 dark = Project(list, shadowSpot), open = Project(list, openFloor), box = Project(list, boxSpot);
+        const float ratio =
+            Luma(image.MeanAround(int(dark.x), int(dark.y), 3)) / Luma(image.MeanAround(int(open.x), int(open.y), 3));
+        EXPECT_EQ(ratio < 0.8f, c.shadowSeen) << ratio;
+        EXPECT_EQ(Reddish(image.MeanAround(int(box.x), int(box.y), 3)), c.boxSeen);
+    }
+}
+
 struct FallbackCase {
     const char* name;
     bool breakLighting;
