@@ -33,7 +33,9 @@ void AudioSource::Describe(ComponentTypeBuilder<AudioSource>& type) {
     type.Name("AudioSource")
         .Field("clip", &AudioSource::clipName_)
         .Field("volume", &AudioSource::volume_)
+        .Range(0.0, 1.0)
         .Field("pitch", &AudioSource::pitch_)
+        .Range(0.0, 3.0)
         .Field("loop", &AudioSource::loop_)
         .Field("playOnAwake", &AudioSource::playOnAwake_)
         .AfterLoad(&CheckLoadedSource);
