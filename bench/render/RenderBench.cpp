@@ -7,6 +7,7 @@
 // the thread's CPU time).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <ctime>
@@ -117,17 +118,25 @@ void RunBuilds(benchmark::State& state, std::int32_t enemies, std::int32_t food)
     }
     double drawCalls = 0.0;
     double instances = 0.0;
+    std::vector<double> times;
+    times.reserve(static_cast<std::size_t>(state.max_iterations));
     for (auto _ : state) {
         game.Frame();
         const double begin = ThreadCpuSeconds();
         game.Build();
-        state.SetIterationTime(ThreadCpuSeconds() - begin);
+        const double seconds = ThreadCpuSeconds() - begin;
+        state.SetIterationTime(seconds);
+        times.push_back(seconds);
         drawCalls += game.list().stats.drawCalls;
         for (const DrawBatch& batch : game.list().batches) {
             instances += static_cast<double>(batch.instances.size());
         }
     }
     const auto n = static_cast<double>(state.iterations());
+    // The median build, in µs: a build that another process's work slowed (a lost core, a flushed
+    // cache) moves the mean a lot and the median little.
+    std::nth_element(times.begin(), times.begin() + static_cast<std::ptrdiff_t>(times.size() / 2), times.end());
+    state.counters["median_us"] = times.empty() ? 0.0 : times[times.size() / 2] * 1e6;
     state.counters["draw_calls"] = drawCalls / n;
     state.counters["instances"] = instances / n;
     state.counters["considered"] = game.list().stats.considered;
