@@ -10,6 +10,7 @@ namespace dino::render {
 void BatchTable::Begin() {
     ++stamp_;
     used_ = 0;
+    hasLast_ = false;
     if (stamp_ == 0) { // wrapped: old stamps could match again
         for (Slot& slot : slots_) {
             slot.stamp = 0;
@@ -32,6 +33,18 @@ std::size_t BatchTable::Hash(const Mesh* mesh, std::int32_t subMesh, float smoot
 }
 
 DrawBatch& BatchTable::Find(DrawList& out, const Mesh* mesh, std::int32_t subMesh, float smoothness, bool mayCast) {
+    if (hasLast_ && last_.mesh == mesh && last_.subMesh == subMesh && last_.smoothness == smoothness &&
+        last_.mayCast == mayCast) {
+        return out.batches[static_cast<std::size_t>(last_.batch)];
+    }
+    DrawBatch& batch = FindHashed(out, mesh, subMesh, smoothness, mayCast);
+    last_ = {mesh, subMesh, smoothness, mayCast, stamp_, static_cast<std::int32_t>(&batch - out.batches.data())};
+    hasLast_ = true;
+    return batch;
+}
+
+DrawBatch& BatchTable::FindHashed(DrawList& out, const Mesh* mesh, std::int32_t subMesh, float smoothness,
+                                  bool mayCast) {
     if ((used_ + 1) * 2 > slots_.size()) {
         Grow();
     }

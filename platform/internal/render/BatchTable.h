@@ -36,6 +36,7 @@ private:
     void Grow();
     std::size_t Hash(const Mesh* mesh, std::int32_t subMesh, float smoothness, bool mayCast) const;
     DrawBatch& Find(DrawList& out, const Mesh* mesh, std::int32_t subMesh, float smoothness, bool mayCast);
+    DrawBatch& FindHashed(DrawList& out, const Mesh* mesh, std::int32_t subMesh, float smoothness, bool mayCast);
 
     std::vector<Slot> slots_;
     // Per batch of this frame, the run of each instance (0 view only, 1 both, 2 shadow only),
@@ -45,6 +46,10 @@ private:
     std::vector<DrawInstance> sorted_;
     std::uint32_t stamp_ = 0;
     std::size_t used_ = 0;
+    // The key found last: renderers of one kind tend to sit next to each other in the registry,
+    // so most instances skip the hash.
+    Slot last_;
+    bool hasLast_ = false;
 };
 
 } // namespace dino::render

@@ -74,6 +74,36 @@ void AddBlob(BuildContext& context, const SkinnedMeshRenderer& renderer, const B
 
 namespace {
 
+// The registry's renderers lie scattered on the heap, and a build reads a few fields of each (its
+// mesh, its object's activity, its transform's world version), so a build of thousands of mostly
+// culled renderers waits on memory more than it computes. Fetching a renderer some slots ahead,
+// and its object a few slots ahead once the renderer's own line has arrived, overlaps those waits.
+constexpr std::size_t kRendererLead = 16;
+constexpr std::size_t kObjectLead = 8;
+
+void PrefetchLines(const void* begin, std::size_t bytes) {
+    const char* at = static_cast<const char*>(begin);
+    for (std::size_t offset = 0; offset < bytes; offset += 64) {
+        __builtin_prefetch(at + offset);
+    }
+}
+
+template <class R>
+void PrefetchAhead(const std::vector<R*>& renderers, std::size_t slot) {
+    if (slot + kRendererLead < renderers.size()) {
+        PrefetchLines(renderers[slot + kRendererLead], sizeof(R));
+    }
+    if (slot + kObjectLead < renderers.size()) {
+        const SceneObject& object = renderers[slot + kObjectLead]->object();
+        __builtin_prefetch(&object);
+        PrefetchLines(&object.transform(), sizeof(Transform));
+    }
+}
+
+} // namespace
+
+namespace {
+
 /// Whether the shadow of a thing outside the view can fall into it: its box swept along the light
 /// down by its own height (and a little more, for ground that falls away) meets the view within
 /// the shadow distance. Without this every caster in the light's box would be drawn, also those
@@ -122,6 +152,7 @@ void AddMeshRenderers(BuildContext& context) {
         placed.resize(renderers.size());
     }
     for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
+        PrefetchAhead(renderers, slot);
         const MeshRenderer* renderer = renderers[slot];
         const std::shared_ptr<const Mesh>& mesh = renderer->sharedMesh();
         if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
@@ -166,7 +197,10 @@ void AddSkinnedRenderers(BuildContext& context) {
     if (context.state.registry == nullptr) {
         return;
     }
-    for (const SkinnedMeshRenderer* renderer : context.state.registry->skinnedRenderers()) {
+    const std::vector<SkinnedMeshRenderer*>& renderers = context.state.registry->skinnedRenderers();
+    for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
+        PrefetchAhead(renderers, slot);
+        const SkinnedMeshRenderer* renderer = renderers[slot];
         const std::shared_ptr<const Mesh>& mesh = renderer->sharedMesh();
         if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
             continue;
