@@ -200,6 +200,10 @@ void AddSkinnedRenderers(BuildContext& context) {
     const std::vector<SkinnedMeshRenderer*>& renderers = context.state.registry->skinnedRenderers();
     for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
         PrefetchAhead(renderers, slot);
+        // The root bone is read for the box of every skinned renderer, drawn or not.
+        if (slot + kObjectLead < renderers.size() && renderers[slot + kObjectLead]->rootBone != nullptr) {
+            PrefetchLines(renderers[slot + kObjectLead]->rootBone, sizeof(Transform));
+        }
         const SkinnedMeshRenderer* renderer = renderers[slot];
         const std::shared_ptr<const Mesh>& mesh = renderer->sharedMesh();
         if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
