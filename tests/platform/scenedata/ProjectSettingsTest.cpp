@@ -104,6 +104,48 @@ TEST_F(ProjectSettingsTest, ABadProjectFileIsRefusedWithEveryProblemAndChangesNo
     }
 }
 
+TEST_F(ProjectSettingsTest, QualityLevelsAreNamesOrObjectsWhoseMissingSettingsKeepTheirLevelsDefaults) {
+    Write("project.json", R"({
+        "tags": [], "layers": {"Default": 0}, "scenes": ["Main"],
+        "qualityLevels": ["Lowest", "Low", {"name": "Medium", "msaaSamples": 0, "shadowDistance": 25}],
+        "defaultQualityLevel": 2
+    })");
+    ProjectSettings project;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(LoadProjectSettings(dir, project, problems)) << Joined(problems);
+    ASSERT_EQ(project.qualityLevels, (std::vector<std::string>{"Lowest", "Low", "Medium"}));
+    ASSERT_EQ(project.qualityLevelSettings.size(), 3u);
+    // An older file that only names its levels still gets shadows from Medium up, none below.
+    EXPECT_FALSE(project.qualityLevelSettings[0].shadows());
+    EXPECT_FALSE(project.qualityLevelSettings[1].shadows());
+    const QualityLevelSettings& medium = project.qualityLevelSettings[2];
+    EXPECT_TRUE(medium.shadows()) << "a key the object leaves out keeps its level's default";
+    EXPECT_EQ(medium.msaaSamples, 0);
+    EXPECT_EQ(medium.shadowDistance, 25.0f);
+}
+
+TEST_F(ProjectSettingsTest, AQualityLevelsSettingOutOfItsBoundsIsRefusedByName) {
+    Write("project.json", R"({
+        "tags": [], "layers": {"Default": 0}, "scenes": ["Main"],
+        "qualityLevels": [{"name": "Odd", "shadowMapSize": 1000, "msaaSamples": 3, "renderScale": 0.1,
+                           "drawDistance": -5, "particleDensity": 2, "shadowDistance": "far", "bloom": true}],
+        "defaultQualityLevel": 0
+    })");
+    ProjectSettings project;
+    std::vector<std::string> problems;
+    EXPECT_FALSE(LoadProjectSettings(dir, project, problems));
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "project.json: qualityLevels[0].bloom: unknown key",
+                            "project.json: qualityLevels[0].drawDistance: expected metres from 1 to 100000",
+                            "project.json: qualityLevels[0].msaaSamples: expected 0, 1, 2, 4, 8 or 16 samples",
+                            "project.json: qualityLevels[0].particleDensity: expected a fraction from 0 to 1",
+                            "project.json: qualityLevels[0].renderScale: expected a fraction from 0.25 to 2",
+                            "project.json: qualityLevels[0].shadowDistance: expected metres from 1 to 1000",
+                            "project.json: qualityLevels[0].shadowMapSize: expected 0 (no shadow map) or a power of "
+                            "two from 256 to 8192",
+                        }));
+}
+
 TEST_F(ProjectSettingsTest, AMissingProjectFileIsReported) {
     std::filesystem::remove(dir / "project.json");
     ProjectSettings project;
