@@ -25,6 +25,7 @@
 #include "Scripts/SpawnManager.h"
 #include "apps/dinogrove/Bot.h"
 #include "apps/dinogrove/GameWorld.h"
+#include "bench/common/ScratchDataDir.h"
 #include "platform/Log.h"
 #include "platform/Model.h"
 #include "platform/Scene.h"
@@ -37,27 +38,6 @@ constexpr float kFrame60 = 1.0f / 60.0f;
 constexpr double kWarmUpSeconds = 5.0;
 // The scene's own count, 500 food and 15 enemies at the start.
 constexpr std::int32_t kSceneCount = -1;
-
-// A preference store of its own per run, so no run starts from another's high score or counters.
-class DataDir {
-public:
-    DataDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dinogrove-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~DataDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    DataDir(const DataDir&) = delete;
-    DataDir& operator=(const DataDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 struct Counts {
     std::int32_t enemies = kSceneCount;
@@ -150,7 +130,7 @@ public:
     }
 
 private:
-    DataDir dataDir_;
+    bench::ScratchDataDir dataDir_;
     std::unique_ptr<app::GameWorld> world_;
     app::Bot bot_;
     std::string error_;

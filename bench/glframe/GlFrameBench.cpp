@@ -24,6 +24,7 @@
 #include "Scripts/SpawnManager.h"
 #include "apps/dinogrove/Bot.h"
 #include "apps/dinogrove/GameWorld.h"
+#include "bench/common/ScratchDataDir.h"
 #include "platform/Application.h"
 #include "platform/DrawList.h"
 #include "platform/GraphicsBackend.h"
@@ -38,26 +39,6 @@ namespace {
 constexpr int kWidth = 1280, kHeight = 720;
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr double kWarmUpSeconds = 5.0;
-
-class DataDir {
-public:
-    DataDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "dinogrove-glframe-bench-XXXXXX").string();
-        if (mkdtemp(pattern.data()) != nullptr) {
-            path_ = pattern;
-        }
-    }
-    ~DataDir() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    DataDir(const DataDir&) = delete;
-    DataDir& operator=(const DataDir&) = delete;
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
 
 // The game scene with the render world installed after the scene's services, as a window run has it.
 class DrawnGame {
@@ -102,7 +83,7 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    DataDir dataDir_;
+    bench::ScratchDataDir dataDir_;
     std::unique_ptr<app::GameWorld> world_;
     RenderWorld* render_ = nullptr;
     app::Bot bot_;
