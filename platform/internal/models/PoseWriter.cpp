@@ -88,7 +88,10 @@ void PoseWriter::Bind(const Animator& animator) {
                 return s.property == channel.property && *s.path == channel.targetPath;
             });
             if (slot == slots_.end()) {
-                slot = slots_.insert(slots_.end(), Slot{&channel.targetPath, channel.property});
+                Slot added;
+                added.path = &channel.targetPath;
+                added.property = channel.property;
+                slot = slots_.insert(slots_.end(), added);
             }
             slot->width = std::max(slot->width, width);
             widest = std::max(widest, slot->width);
