@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/DrawList.h"
+#include "platform/UiDrawList.h"
 
 namespace dino {
 
@@ -31,6 +32,9 @@ public:
     /// Draws the list into the window's framebuffer of the given size (pixels). A size of zero
     /// (a minimised window) draws nothing.
     virtual void Draw(const DrawList& list, std::int32_t framebufferWidth, std::int32_t framebufferHeight) = 0;
+    /// Draws the interface over what Draw drew this frame (list order, one call per command). An
+    /// empty list draws nothing. Default: no interface (a backend that cannot draw one).
+    virtual void DrawOverlay(const UiDrawList& /*ui*/) {}
     /// Reads back the last drawn frame as tightly packed RGBA rows, top row first.
     virtual bool ReadPixels(std::vector<std::uint8_t>& rgba, std::int32_t& width, std::int32_t& height) = 0;
     virtual GraphicsStats stats() const = 0;

@@ -117,6 +117,30 @@ private:
     Color colour_ = Color::White();
 };
 
+/// A switch that is on or off (a check box, a settings switch).
+class Toggle : public Component {
+public:
+    static void Describe(ComponentTypeBuilder<Toggle>& type);
+
+    bool isOn() const { return isOn_; }
+    bool interactable() const { return interactable_; }
+
+    /// Sets the state; fires onValueChanged with it only when it changed.
+    void SetIsOn(bool on);
+    /// As SetIsOn, but fires nothing.
+    void SetIsOnWithoutNotify(bool on) { isOn_ = on; }
+    void SetInteractable(bool interactable) { interactable_ = interactable; }
+    /// The player flips the switch; ignored unless interactable and active and enabled.
+    void Flip();
+
+    /// The new state, after every change of it.
+    Event<bool> onValueChanged;
+
+private:
+    bool isOn_ = false;
+    bool interactable_ = true;
+};
+
 /// A list of text options of which one is chosen.
 class Dropdown : public Component {
 public:

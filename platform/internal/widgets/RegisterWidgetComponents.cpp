@@ -6,6 +6,7 @@ void RegisterWidgetComponents(ComponentRegistry& registry) {
     registry.Add<TextLabel>();
     registry.Add<Slider>();
     registry.Add<Button>();
+    registry.Add<Toggle>();
     registry.Add<FillImage>();
     registry.Add<Dropdown>();
     registry.Add<TextInputField>();
