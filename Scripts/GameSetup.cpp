@@ -8,6 +8,7 @@
 #include "Scripts/FoodPickup.h"
 #include "Scripts/GameController.h"
 #include "Scripts/GameData/RegisterGameDataComponents.h"
+#include "Scripts/MainMenu/MusicController.h"
 #include "Scripts/PlayerAttackCollider.h"
 #include "Scripts/PlayerController.h"
 #include "Scripts/PowerUp.h"
@@ -54,6 +55,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     registry.Add<Enemy>();
     registry.Add<SpawnManager>();
     registry.Add<SFXController>();
+    registry.Add<MusicController>();
     registry.Add<FPSCounter>();
     registry.Add<ExtractTreeCollidersFromTerrain>();
 }

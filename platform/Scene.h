@@ -13,7 +13,8 @@
 //   5. each service's NavigationStep
 //   6. after-frame handlers
 //   7. each service's AnimationStep
-//   8. end of frame: removals scheduled for it, then a requested scene load
+//   8. end of frame: removals scheduled for it, then a requested scene load (removals asked for
+//      while the new scene is created happen with the load, before any set-up)
 // Frame-thread only. A handler that throws is logged with its object's name; the loop goes on.
 
 #include <functional>
@@ -201,6 +202,8 @@ private:
     template <class F>
     void RunHandlers(std::vector<Behaviour*>& list, std::uint8_t hook, F&& call);
     bool SwitchScene();
+    /// Carries out the end-of-frame removals asked for from index `first` on, at once.
+    void RemoveScheduledDuringLoad(std::size_t first);
     void EndFrame();
     void Guarded(Behaviour& behaviour, const char* handler, const std::function<void()>& call);
     Component* FindComponentBySerial(const SceneObject& object, std::uint64_t serial) const;

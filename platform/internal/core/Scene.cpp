@@ -566,8 +566,25 @@ bool Scene::SwitchScene() {
     }
     currentContent_ = content; // the scene's objects may point into its template assets
     activeSceneName_ = name;
+    const std::size_t removalsBefore = endOfFrameRemovals_.size();
     CreateSceneContent(*content);
+    RemoveScheduledDuringLoad(removalsBefore);
     return true;
+}
+
+void Scene::RemoveScheduledDuringLoad(std::size_t first) {
+    // An object that asks for its removal while its scene is created (a second copy of a player
+    // kept across loads) goes with the load itself, so it never gets a set-up or a frame.
+    while (endOfFrameRemovals_.size() > first) {
+        std::vector<ObjectHandle> due(endOfFrameRemovals_.begin() + static_cast<std::ptrdiff_t>(first),
+                                      endOfFrameRemovals_.end());
+        endOfFrameRemovals_.resize(first);
+        for (const ObjectHandle handle : due) {
+            if (SceneObject* object = Resolve(handle)) {
+                RemoveNow(*object);
+            }
+        }
+    }
 }
 
 // --- Moves --------------------------------------------------------------------------------------

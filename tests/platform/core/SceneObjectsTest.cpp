@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "Recorder.h"
 
 namespace dino::test {
@@ -174,6 +176,50 @@ TEST(SceneLoading, ReplacesObjectsButKeepsSurvivors) {
     EXPECT_FALSE(scene.LoadSceneNow("Missing"));
     EXPECT_NE(scene.Resolve(musicHandle), nullptr) << "a failed load keeps what is there";
     EXPECT_EQ(scene.objectCount(), 3);
+}
+
+// Asks for its own removal at the end of the frame as soon as it is created.
+class SelfRemover : public Recorder {
+public:
+    static void Describe(ComponentTypeBuilder<SelfRemover>& type) { type.Name("SelfRemover"); }
+
+protected:
+    void OnCreate() override {
+        Note("create");
+        scene().Remove(object());
+    }
+};
+
+TEST(SceneLoading, AnObjectThatRemovesItselfWhileItsSceneLoadsGetsNoSetUpNorFrame) {
+    for (const bool atEndOfFrame : {true, false}) {
+        Journal journal;
+        Scene scene;
+        auto content = std::make_shared<ObjectTemplate>("scenes/Menu", "scene");
+        SelfRemover& copy = content->CreateChild(content->root(), "copy").AddComponent<SelfRemover>();
+        copy.journal = &journal;
+        copy.label = "copy";
+        Recorder& stays = content->CreateChild(content->root(), "stays").AddComponent<Recorder>();
+        stays.journal = &journal;
+        stays.label = "stays";
+        scene.SetSceneSource(
+            [&](std::string_view, std::string&) -> std::shared_ptr<const ObjectTemplate> { return content; });
+
+        if (atEndOfFrame) {
+            scene.LoadScene("Menu");
+            scene.RunFrame(0.1f);
+        } else {
+            ASSERT_TRUE(scene.LoadSceneNow("Menu"));
+        }
+        scene.RunFrame(0.1f);
+        scene.RunFrame(0.1f);
+
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), "copy:setup"), 0) << atEndOfFrame;
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), "copy:frame"), 0) << atEndOfFrame;
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), "copy:removed"), 1) << atEndOfFrame;
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), "stays:setup"), 1) << atEndOfFrame;
+        EXPECT_EQ(std::count(journal.begin(), journal.end(), "stays:frame"), 2) << atEndOfFrame;
+        EXPECT_EQ(scene.objectCount(), 1) << atEndOfFrame;
+    }
 }
 
 TEST(Lookup, FindsComponentsOnAncestorsDescendantsAndTheWorld) {
