@@ -1,5 +1,7 @@
 #include "Scripts/GameSetup.h"
 
+#include "Scripts/Billboard2D.h"
+#include "Scripts/ChangeRadiusFX.h"
 #include "Scripts/DinoControll.h"
 #include "Scripts/Enemy.h"
 #include "Scripts/ExtractTreeCollidersFromTerrain.h"
@@ -9,11 +11,14 @@
 #include "Scripts/GameController.h"
 #include "Scripts/GameData/RegisterGameDataComponents.h"
 #include "Scripts/MainMenu/MusicController.h"
+#include "Scripts/MainMenu/RotateDinoDisplay.h"
 #include "Scripts/PlayerAttackCollider.h"
 #include "Scripts/PlayerController.h"
 #include "Scripts/PowerUp.h"
 #include "Scripts/SFXController.h"
 #include "Scripts/SpawnManager.h"
+#include "Scripts/Spin.h"
+#include "Scripts/TouchController.h"
 #include "platform/Animator.h"
 #include "platform/Application.h"
 #include "platform/Audio.h"
@@ -57,6 +62,11 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     registry.Add<SFXController>();
     registry.Add<MusicController>();
     registry.Add<FPSCounter>();
+    registry.Add<Billboard2D>();
+    registry.Add<ChangeRadiusFX>();
+    registry.Add<RotateDinoDisplay>();
+    registry.Add<Spin>();
+    registry.Add<TouchController>();
     registry.Add<ExtractTreeCollidersFromTerrain>();
 }
 

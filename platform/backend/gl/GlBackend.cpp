@@ -38,7 +38,7 @@ void AppendInstance(std::vector<float>& out, const DrawInstance& instance) {
 
 } // namespace
 
-GlBackend::GlBackend(bool esContext) : esContext_(esContext) {
+GlBackend::GlBackend(bool esContext) : esContext_(esContext), overlay_(esContext) {
     glGenBuffers(1, &frameBlock_);
     glBindBuffer(GL_UNIFORM_BUFFER, frameBlock_);
     glBufferData(GL_UNIFORM_BUFFER, sizeof(FrameBlock), nullptr, GL_DYNAMIC_DRAW);
@@ -128,6 +128,7 @@ void GlBackend::Draw(const DrawList& list, std::int32_t framebufferWidth, std::i
     }
     ++frame_;
     stats_ = GraphicsStats{};
+    overlay_.Forget();
     PrepareTargets(list, framebufferWidth, framebufferHeight);
     glBindFramebuffer(GL_FRAMEBUFFER, targets_.drawFramebuffer());
     glViewport(0, 0, targets_.settings().width, targets_.settings().height);
@@ -148,10 +149,25 @@ void GlBackend::Draw(const DrawList& list, std::int32_t framebufferWidth, std::i
     targets_.Resolve();
     Present(framebufferWidth, framebufferHeight);
     meshes_.Evict(frame_);
-    stats_.gpuBytes = meshes_.bytes() + targets_.bytes() + instances_.capacity() + blobs_.capacity() +
-                      particles_.capacity() + static_cast<std::int64_t>(sizeof(FrameBlock));
+    stats_.gpuBytes = HeldBytes();
     DrainErrors("frame");
     haveFrame_ = true;
+}
+
+void GlBackend::DrawOverlay(const UiDrawList& ui) {
+    if (ui.empty() || !CheckContext()) {
+        return;
+    }
+    std::int64_t triangles = 0;
+    stats_.drawCalls += overlay_.Draw(ui, 0, triangles);
+    stats_.triangles += static_cast<std::int32_t>(triangles);
+    stats_.gpuBytes = HeldBytes();
+    DrainErrors("interface");
+}
+
+std::int64_t GlBackend::HeldBytes() const {
+    return meshes_.bytes() + targets_.bytes() + instances_.capacity() + blobs_.capacity() + particles_.capacity() +
+           static_cast<std::int64_t>(sizeof(FrameBlock)) + overlay_.gpuBytes();
 }
 
 bool GlBackend::CheckContext() {
@@ -234,15 +250,18 @@ bool GlBackend::ReadPixels(std::vector<std::uint8_t>& rgba, std::int32_t& width,
     const TargetSettings& s = targets_.settings();
     GLuint scaledFramebuffer = 0, scaledColor = 0;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.sceneFramebuffer());
-    if (s.width != width || s.height != height) {
-        // Read what the window shows: the view scaled as Present() scaled it.
+    const bool same = s.width == width && s.height == height;
+    if (!same || overlay_.hasList()) {
+        // Read what the window shows: the view scaled as Present() scaled it, the interface over it.
         glGenRenderbuffers(1, &scaledColor);
         glBindRenderbuffer(GL_RENDERBUFFER, scaledColor);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
         glGenFramebuffers(1, &scaledFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaledFramebuffer);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledColor);
-        glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, GL_LINEAR);
+        glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
+        overlay_.Redraw(scaledFramebuffer);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, scaledFramebuffer);
     }
     const std::size_t row = static_cast<std::size_t>(width) * 4;

@@ -1,7 +1,8 @@
 #pragma once
 // The OpenGL ES 3.0 graphics backend. A frame: shadow map (when the light casts shadows and the
 // quality level has a map), the opaque batches and skinned meshes front to back, the sky behind
-// them, blob shadows, particles; then the multisampled view is resolved and scaled to the window.
+// them, blob shadows, particles; then the multisampled view is resolved and scaled to the window,
+// and the interface is drawn over it (GlOverlay).
 // GlBackend.cpp holds the frame and its targets, GlBackend_passes.cpp the passes.
 
 #include <epoxy/gl.h>
@@ -13,6 +14,7 @@
 
 #include "platform/GraphicsBackend.h"
 #include "platform/backend/gl/GlMeshCache.h"
+#include "platform/backend/gl/GlOverlay.h"
 #include "platform/backend/gl/GlProgram.h"
 #include "platform/backend/gl/GlRenderTargets.h"
 #include "platform/backend/gl/GlShaderSources.h"
@@ -26,6 +28,7 @@ public:
     ~GlBackend() override;
 
     void Draw(const DrawList& list, std::int32_t framebufferWidth, std::int32_t framebufferHeight) override;
+    void DrawOverlay(const UiDrawList& ui) override;
     bool ReadPixels(std::vector<std::uint8_t>& rgba, std::int32_t& width, std::int32_t& height) override;
     GraphicsStats stats() const override;
     bool contextLost() const override { return lost_; }
@@ -49,6 +52,7 @@ private:
     void UploadFrame(const DrawList& list);
     void Present(std::int32_t width, std::int32_t height);
     void DrainErrors(const char* where);
+    std::int64_t HeldBytes() const;
 
     // Passes (GlBackend_passes.cpp).
     void DrawShadowPass(const DrawList& list);
@@ -83,6 +87,7 @@ private:
     bool warnedJoints_ = false;
     std::vector<GLenum> reportedErrors_; // each kind of GL error is logged once
     std::int32_t lastWidth_ = 0, lastHeight_ = 0;
+    OverlayPass overlay_;
 };
 
 } // namespace dino::gl

@@ -280,6 +280,51 @@ void main() {
 }
 )";
 
+// The interface keeps its colours in display space: they are authored there and blended there.
+constexpr const char* kOverlayVertex = R"(layout(location = 0) in vec2 aPosition; // framebuffer pixels, y up
+layout(location = 1) in vec2 aLocal;
+layout(location = 2) in vec4 aShape;
+layout(location = 3) in vec4 aColor;
+layout(location = 4) in uint aPaint;
+uniform vec2 uViewport; // framebuffer width and height, pixels
+out vec2 vLocal;
+out vec4 vShape;
+out vec4 vColor;
+flat out uint vPaint;
+void main() {
+    vLocal = aLocal;
+    vShape = aShape;
+    vColor = aColor;
+    vPaint = aPaint;
+    gl_Position = vec4(aPosition / uViewport * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kOverlayFragment = R"(in vec2 vLocal;
+in vec4 vShape;
+in vec4 vColor;
+flat in uint vPaint;
+uniform sampler2D uAtlas;
+out vec4 fragColor;
+// Signed distance from a rectangle of half size `halfSize` with corners of `radius`, pixels.
+float RoundedRect(vec2 p, vec2 halfSize, float radius) {
+    vec2 q = abs(p) - halfSize + radius;
+    return length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - radius;
+}
+void main() {
+    float coverage = 1.0;
+    if (vPaint == 0u) {
+        float radius = clamp(vShape.z, 0.0, min(vShape.x, vShape.y));
+        float d = RoundedRect(vLocal, vShape.xy, radius);
+        coverage = clamp(0.5 - d / max(vShape.w, 0.001), 0.0, 1.0);
+    } else if (vPaint == 1u) {
+        coverage = texture(uAtlas, vLocal / vec2(textureSize(uAtlas, 0))).r;
+    }
+    float a = vColor.a * coverage;
+    fragColor = vec4(vColor.rgb * a, a);
+}
+)";
+
 std::string Define(VertexPath path) {
     return path == VertexPath::Skinned ? "#define SKINNED 1\n" : "";
 }
@@ -329,6 +374,12 @@ std::string ParticleVertexShader() {
 }
 std::string ParticleFragmentShader() {
     return Stage({kFrameBlock, kEncode, kParticleFragment});
+}
+std::string OverlayVertexShader() {
+    return Stage({kOverlayVertex});
+}
+std::string OverlayFragmentShader() {
+    return Stage({kOverlayFragment});
 }
 
 } // namespace dino::gl

@@ -28,5 +28,9 @@ std::string BlobVertexShader();
 std::string BlobFragmentShader();
 std::string ParticleVertexShader();
 std::string ParticleFragmentShader();
+/// The interface: pixel positions, display colours, rounded-rectangle distance fields and glyph
+/// coverage; no frame block (it draws after the 3D view, in screen space).
+std::string OverlayVertexShader();
+std::string OverlayFragmentShader();
 
 } // namespace dino::gl

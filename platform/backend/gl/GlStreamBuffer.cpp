@@ -4,7 +4,7 @@
 
 namespace dino::gl {
 
-StreamBuffer::StreamBuffer() {
+StreamBuffer::StreamBuffer(GLenum target) : target_(target) {
     glGenBuffers(1, &id_);
 }
 
@@ -13,15 +13,15 @@ StreamBuffer::~StreamBuffer() {
 }
 
 void StreamBuffer::Write(const void* data, std::size_t bytes) {
-    glBindBuffer(GL_ARRAY_BUFFER, id_);
+    glBindBuffer(target_, id_);
     if (bytes == 0) {
         return;
     }
     if (bytes > capacity_) {
         capacity_ = std::max<std::size_t>({bytes, capacity_ * 2, 4096});
     }
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
-    glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data);
+    glBufferData(target_, static_cast<GLsizeiptr>(capacity_), nullptr, GL_STREAM_DRAW);
+    glBufferSubData(target_, 0, static_cast<GLsizeiptr>(bytes), data);
 }
 
 } // namespace dino::gl
