@@ -53,24 +53,24 @@ struct TextStyle {
     float pixelSize = 24.0f; // em size in framebuffer pixels (already scaled by the canvas)
     TextAlign align = TextAlign::Center;
     TextVerticalAlign verticalAlign = TextVerticalAlign::Middle;
-    bool wrap = true;        // break lines at spaces (or inside a word longer than the box)
-    bool ellipsis = true;    // end the last line that fits with "…" when the text does not fit
+    bool wrap = true;         // break lines at spaces (or inside a word longer than the box)
+    bool ellipsis = true;     // end the last line that fits with "…" when the text does not fit
     float lineSpacing = 1.0f; // multiple of the face's line height
 };
 
 /// One glyph placed on screen: a rectangle in framebuffer pixels and its atlas texels.
 struct PlacedGlyph {
-    Vector2 min;    // bottom-left, framebuffer pixels
-    Vector2 max;    // top-right
-    Vector2 uvMin;  // atlas texel coordinates of the glyph's top-left
-    Vector2 uvMax;  // ... and bottom-right
+    Vector2 min;   // bottom-left, framebuffer pixels
+    Vector2 max;   // top-right
+    Vector2 uvMin; // atlas texel coordinates of the glyph's top-left
+    Vector2 uvMax; // ... and bottom-right
 };
 
 struct TextLayout {
     std::vector<PlacedGlyph> glyphs;
-    Vector2 size;            // the laid-out text's extent, pixels
+    Vector2 size; // the laid-out text's extent, pixels
     std::int32_t lines = 0;
-    bool truncated = false;  // something did not fit (an ellipsis ended it, or lines were dropped)
+    bool truncated = false; // something did not fit (an ellipsis ended it, or lines were dropped)
 };
 
 class Font {

@@ -31,10 +31,10 @@ enum class UiPaint : std::uint8_t {
 };
 
 struct UiVertex {
-    Vector2 position;          // framebuffer pixels
-    Vector2 local;             // Shape: offset from the shape's centre; Glyph: atlas texel coordinates
+    Vector2 position;              // framebuffer pixels
+    Vector2 local;                 // Shape: offset from the shape's centre; Glyph: atlas texel coordinates
     float shape[4] = {0, 0, 0, 1}; // Shape: half width, half height, corner radius, softness; otherwise unused
-    std::uint32_t colour = 0;  // RGBA8, red in the lowest byte, sRGB, straight alpha
+    std::uint32_t colour = 0;      // RGBA8, red in the lowest byte, sRGB, straight alpha
     UiPaint paint = UiPaint::Shape;
 };
 
