@@ -84,8 +84,13 @@ public:
     /// Whether a real face was read.
     virtual bool usable() const = 0;
     /// Lays out `utf8` inside `box` (framebuffer pixels). `out` is cleared first; its memory is kept.
+    /// Sizes are rasterised at whole pixels (at most 256); a size that is not a positive number lays
+    /// out nothing. "\n" (or "\r\n") starts a new line. Reading stops once the box is full, so a huge
+    /// text costs no more than what fits. The texel coordinates stay valid until the atlas's
+    /// generation changes (possibly during a later Layout): then lay out again.
     virtual void Layout(std::string_view utf8, const ScreenRect& box, const TextStyle& style, TextLayout& out) = 0;
-    /// The size the text takes on one line (no wrapping), pixels.
+    /// The size the text takes without wrapping, pixels: its widest line (trailing spaces not
+    /// counted) by the height of its lines, as Layout would place them. Rasterises nothing.
     virtual Vector2 Measure(std::string_view utf8, float pixelSize) = 0;
     /// Horizontal pixel offset of the caret before each code point of `utf8`, and after the last
     /// (size = code points + 1), on one line: what a text field needs for its caret and selection.
