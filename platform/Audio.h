@@ -37,17 +37,24 @@ public:
     /// A clip of `length` seconds (negative or non-finite lengths become 0), with its samples when
     /// a backend needs them; headless runs keep none.
     AudioClip(std::string name, float length, AudioSamples samples = {});
+    /// A clip that a backend plays from `file` (OGG Vorbis) as it plays, decoding a little at a
+    /// time, so that a long piece of music never sits decoded in memory.
+    static AudioClip Streamed(std::string name, float length, std::filesystem::path file);
 
     const std::string& name() const { return name_; }
     /// Seconds of playback at pitch 1.
     float length() const { return length_; }
     bool hasSamples() const { return !samples_.data.empty(); }
     const AudioSamples& samples() const { return samples_; }
+    /// Whether the clip is played from its file (see Streamed); such a clip has no samples.
+    bool streamed() const { return !streamFile_.empty(); }
+    const std::filesystem::path& streamFile() const { return streamFile_; }
 
 private:
     std::string name_;
     float length_ = 0.0f;
     AudioSamples samples_;
+    std::filesystem::path streamFile_;
 };
 
 /// Whether `name` may name a clip: letters, digits, '_', '-', '.' in segments separated by '/',
@@ -56,9 +63,11 @@ bool IsValidClipName(std::string_view name);
 
 /// The clips of a run, by name. A clip is either added by code (a generated sound, a test) or
 /// read on first request from `folder`/<name>.wav (PCM 8/16/24/32-bit or 32-bit float, any
-/// sample rate, 1 to 8 channels). A name that is unknown, or whose file is missing or broken, is
-/// logged once (naming the file and the problem) and stays unknown until a clip of that name is
-/// added.
+/// sample rate, 1 to 8 channels) or, when there is no such file, `folder`/<name>.ogg (OGG Vorbis,
+/// mono or stereo; a streamed clip, checked whole but never decoded here). A name that is
+/// unknown, or whose file is missing or broken, is logged once (naming the file and the problem)
+/// and stays unknown until a clip of that name is added. A WAV file without samples gives a
+/// silent clip of length 0, with one warning.
 class AudioClipLibrary {
 public:
     /// An empty folder reads no files. With keepSamples false only each file's length is read,
@@ -67,6 +76,9 @@ public:
 
     const std::filesystem::path& folder() const { return folder_; }
     int clipCount() const { return static_cast<int>(clips_.size()); }
+    /// Whether WAV clips read from now on keep their samples (a backend that plays them needs
+    /// them); clips read before keep what they had.
+    void SetKeepSamples(bool keepSamples) { keepSamples_ = keepSamples; }
 
     /// The clip called `name`, added earlier or read now; null when there is none.
     const AudioClip* Find(std::string_view name);
@@ -76,6 +88,9 @@ public:
 
 private:
     const AudioClip* Read(std::string_view name);
+    const AudioClip* ReadStreamed(std::string key, const std::filesystem::path& path);
+    /// Logs why the clip cannot be read and remembers the name as unreadable; returns null.
+    const AudioClip* Refuse(std::string key, const std::filesystem::path& path, const std::string& problem);
 
     std::filesystem::path folder_;
     bool keepSamples_ = false;
@@ -248,6 +263,11 @@ AudioService& InstallAudio(Scene& scene, AudioClipLibrary clips = AudioClipLibra
 /// The clip called `name` in the scene's clip library; null when no audio service is installed
 /// or there is no such clip. Game code resolves clip names once, at set-up.
 const AudioClip* FindAudioClip(const Scene& scene, std::string_view name);
+
+/// Reads every sound file under `soundsFolder` (.wav whole; .ogg page by page and decoded to its
+/// end) and returns one line per broken file, naming it (relative to the folder's parent, e.g.
+/// "sounds/music/x.ogg") and the problem; sorted, empty when all are sound or there is no folder.
+std::vector<std::string> CheckSoundFiles(const std::filesystem::path& soundsFolder);
 
 /// Adds "AudioSource" to the registry.
 void RegisterAudioComponents(ComponentRegistry& registry);

@@ -11,6 +11,7 @@
 #include "apps/dinogrove/GameWorld.h"
 #include "apps/dinogrove/HeadlessRun.h"
 #include "apps/dinogrove/WindowedRun.h"
+#include "platform/Audio.h"
 #include "platform/Log.h"
 #include "platform/Preferences.h"
 #include "platform/SceneLoader.h"
@@ -19,7 +20,10 @@ namespace dino::app {
 namespace {
 
 int CheckAllAssets(const std::filesystem::path& assetsDir, const ComponentRegistry& registry) {
-    const std::vector<std::string> problems = CheckAssets(assetsDir, registry, GameModelImporter());
+    std::vector<std::string> problems = CheckAssets(assetsDir, registry, GameModelImporter());
+    for (std::string& sound : CheckSoundFiles(assetsDir / "sounds")) {
+        problems.push_back(std::move(sound));
+    }
     for (const std::string& problem : problems) {
         Log::Error(problem);
     }

@@ -184,5 +184,24 @@ TEST_P(HostileAssets, TheGameRefusesWithTheSameMessage) {
 INSTANTIATE_TEST_SUITE_P(EditedFolders, HostileAssets, ::testing::ValuesIn(Cases()),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A damaged sound is no reason to refuse the game: the check names it, the game plays on without it.
+TEST(HostileSounds, TheAssetCheckNamesACutMusicFileAndTheGameRunsSilentForIt) {
+    const std::filesystem::path scratch = FreshDataDir();
+    const std::filesystem::path assets = scratch / "assets";
+    std::filesystem::copy(DINOGROVE_ASSETS_DIR, assets, std::filesystem::copy_options::recursive);
+    const std::filesystem::path track = assets / "sounds" / "music" / "FernGrove.ogg";
+    std::filesystem::resize_file(track, std::filesystem::file_size(track) / 3);
+    const std::string common = "--assets " + assets.string() + " --data-dir " + (scratch / "data").string();
+
+    const Outcome check = RunGame("--check-assets " + common, scratch);
+    EXPECT_EQ(check.exitCode, 1) << check.err;
+    EXPECT_TRUE(OneLineHolds(check.err, {"sounds/music/FernGrove.ogg", "cut short"})) << check.err;
+
+    const Outcome run = RunGame("--headless --scene MainMenu --frames 120 " + common, scratch);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(OneLineHolds(run.err, {"music/FernGrove", "cut short"})) << run.err;
+    std::filesystem::remove_all(scratch);
+}
+
 } // namespace
 } // namespace dino::test

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "platform/Log.h"
+#include "platform/internal/audio/VorbisStream.h"
 #include "platform/internal/audio/WavFile.h"
 
 namespace dino {
@@ -34,6 +35,12 @@ bool IsValidSegment(std::string_view segment) {
 AudioClip::AudioClip(std::string name, float length, AudioSamples samples)
     : name_(std::move(name)), length_(std::isfinite(length) && length > 0.0f ? length : 0.0f),
       samples_(std::move(samples)) {}
+
+AudioClip AudioClip::Streamed(std::string name, float length, std::filesystem::path file) {
+    AudioClip clip(std::move(name), length);
+    clip.streamFile_ = std::move(file);
+    return clip;
+}
 
 bool IsValidClipName(std::string_view name) {
     if (name.empty() || name.size() > kMaxClipNameLength) {
@@ -94,17 +101,41 @@ const AudioClip* AudioClipLibrary::Read(std::string_view name) {
         unreadable_.insert(std::move(key));
         return nullptr;
     }
-    const std::filesystem::path path = folder_ / (key + ".wav");
+    const std::filesystem::path wavPath = folder_ / (key + ".wav");
+    const std::filesystem::path oggPath = folder_ / (key + ".ogg");
+    std::error_code ignored;
+    if (!std::filesystem::exists(wavPath, ignored) && std::filesystem::exists(oggPath, ignored)) {
+        return ReadStreamed(key, oggPath);
+    }
     WavInfo info;
     AudioSamples samples;
-    if (std::string problem = ReadWavFile(path, keepSamples_, info, samples); !problem.empty()) {
-        Log::Error(fmt::format("Audio clip '{}': {}: {}", key, path.string(), problem));
-        unreadable_.insert(std::move(key));
-        return nullptr;
+    if (std::string problem = ReadWavFile(wavPath, keepSamples_, info, samples); !problem.empty()) {
+        return Refuse(std::move(key), wavPath, problem);
+    }
+    if (info.frames == 0) {
+        // Kept, so that what names it still finds a clip: it simply sounds like nothing.
+        Log::Warning(fmt::format("Audio clip '{}': {}: holds no samples; it plays as silence", key, wavPath.string()));
     }
     auto& slot = clips_[key];
     slot = std::make_unique<AudioClip>(key, info.Seconds(), std::move(samples));
     return slot.get();
+}
+
+const AudioClip* AudioClipLibrary::ReadStreamed(std::string key, const std::filesystem::path& path) {
+    VorbisInfo info;
+    if (std::string problem = ReadVorbisInfo(path, info); !problem.empty()) {
+        return Refuse(std::move(key), path, problem);
+    }
+    auto& slot = clips_[key];
+    slot = std::make_unique<AudioClip>(AudioClip::Streamed(key, info.Seconds(), path));
+    return slot.get();
+}
+
+const AudioClip* AudioClipLibrary::Refuse(std::string key, const std::filesystem::path& path,
+                                          const std::string& problem) {
+    Log::Error(fmt::format("Audio clip '{}': {}: {}", key, path.string(), problem));
+    unreadable_.insert(std::move(key));
+    return nullptr;
 }
 
 } // namespace dino
