@@ -19,6 +19,9 @@ bool ShelfFits(std::int32_t shelfHeight, std::int32_t height) {
 AtlasPage::AtlasPage(const AtlasLimits& limits) : limits_(limits) {
     width_ = limits_.width;
     height_ = limits_.initialHeight;
+    // Room for the tallest page up front: growing then only clears the new rows (the untouched
+    // reserve costs address space, not memory), instead of copying the whole page as well.
+    pixels_.reserve(static_cast<std::size_t>(width_) * static_cast<std::size_t>(std::max(height_, limits_.maxHeight)));
     pixels_.assign(static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_), 0);
     MarkDirty(0, height_);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/internal/text/CharacterClasses.h"
 #include "platform/internal/text/Utf8.h"
 
 namespace dino {
@@ -14,16 +15,6 @@ std::unique_ptr<Font> Font::Open(const std::filesystem::path& file, std::string&
 } // namespace dino
 
 namespace dino::text {
-namespace {
-
-bool IsSpace(char32_t codePoint) {
-    return codePoint == U' ' || codePoint == U'\t';
-}
-bool IsLineBreak(char32_t codePoint) {
-    return codePoint == U'\n' || codePoint == U'\r';
-}
-
-} // namespace
 
 std::unique_ptr<Font> OpenFont(const std::filesystem::path& file, std::string& error, const AtlasLimits& limits) {
     error.clear();
@@ -114,6 +105,9 @@ Vector2 FontImpl::Measure(std::string_view utf8, float pixelSize) {
             ++lines;
             continue;
         }
+        if (IsInvisible(codePoint)) {
+            continue;
+        }
         const Item item = ItemFor(codePoint, previous, size);
         pen += item.kern + item.advance;
         ink = item.space ? ink : pen;
@@ -133,7 +127,7 @@ void FontImpl::CaretOffsets(std::string_view utf8, float pixelSize, std::vector<
     std::uint32_t previous = kBoxGlyph;
     for (std::size_t offset = 0; offset < utf8.size();) {
         const char32_t codePoint = DecodeUtf8(utf8, offset);
-        if (size == 0 || IsLineBreak(codePoint)) {
+        if (size == 0 || IsLineBreak(codePoint) || IsInvisible(codePoint)) {
             out.push_back(static_cast<float>(pen));
             continue;
         }

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <limits>
 
+#include "platform/internal/text/CharacterClasses.h"
 #include "platform/internal/text/FontImpl.h"
 #include "platform/internal/text/Utf8.h"
 
@@ -119,7 +120,7 @@ void FontImpl::BreakLines(Pass& pass) {
 
     for (std::size_t offset = 0; offset < pass.text.size();) {
         const char32_t codePoint = DecodeUtf8(pass.text, offset);
-        if (codePoint == U'\n' || codePoint == U'\r') {
+        if (IsLineBreak(codePoint)) {
             if (codePoint == U'\r' && offset < pass.text.size() && pass.text[offset] == '\n') {
                 ++offset;
             }
@@ -129,7 +130,10 @@ void FontImpl::BreakLines(Pass& pass) {
             }
             continue;
         }
-        if (skipping) {
+        if (skipping && lines_.size() + 1 >= pass.maxLines) {
+            break; // the last line is cut: nothing further can show
+        }
+        if (skipping || IsInvisible(codePoint)) {
             continue;
         }
         const Item item = ItemFor(codePoint, previous, pass.size);

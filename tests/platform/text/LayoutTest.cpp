@@ -207,6 +207,22 @@ TEST_F(TextLayoutTest, InvalidBytesAreDrawnAsTheReplacementCharacter) {
     EXPECT_EQ(carets.size(), 5u);
 }
 
+TEST_F(TextLayoutTest, LineBreaksOfEveryKindStartANewLine) {
+    const TextLayout layout = LayOut("a\r\nb\rc\nd", WideBox(), Style(24.0f));
+    EXPECT_EQ(layout.lines, 4);
+    EXPECT_EQ(layout.glyphs.size(), 4u);
+}
+
+TEST_F(TextLayoutTest, JoinersMarksAndSelectorsTakeNoRoom) {
+    // A name as players type them: a zero-width joiner, a direction mark, a variation selector.
+    const char* decorated = "R\u200Dex\u200F\uFE0F";
+    EXPECT_EQ(font->Measure(decorated, 24.0f).x, font->Measure("Rex", 24.0f).x);
+    EXPECT_EQ(LayOut(decorated, WideBox(), Style(24.0f)).glyphs.size(), 3u);
+    std::vector<float> carets;
+    font->CaretOffsets(decorated, 24.0f, carets);
+    EXPECT_EQ(carets.size(), 7u);
+}
+
 TEST_F(TextLayoutTest, AHundredThousandCharactersStopWhereTheBoxIsFull) {
     std::string huge;
     for (int i = 0; huge.size() < 100000; ++i) {
@@ -217,6 +233,10 @@ TEST_F(TextLayoutTest, AHundredThousandCharactersStopWhereTheBoxIsFull) {
     EXPECT_TRUE(wrapped.truncated);
     EXPECT_LE(wrapped.size.y, 100.0f);
     EXPECT_LT(wrapped.glyphs.size(), 200u);
+
+    const TextLayout label = LayOut(huge, {{0.0f, 0.0f}, {200.0f, 30.0f}}, Style(20.0f, false));
+    EXPECT_TRUE(label.truncated);
+    EXPECT_LE(label.size.x, 200.0f);
 
     const std::string letters(100000, 'a');
     const TextLayout oneLine = LayOut(letters, {{0.0f, 0.0f}, {50.0f, 30.0f}}, Style(20.0f, false, false));
