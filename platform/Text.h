@@ -95,6 +95,10 @@ public:
     /// Horizontal pixel offset of the caret before each code point of `utf8`, and after the last
     /// (size = code points + 1), on one line: what a text field needs for its caret and selection.
     virtual void CaretOffsets(std::string_view utf8, float pixelSize, std::vector<float>& out) = 0;
+    /// Rasterises the characters of `utf8` at this size now (say, printable ASCII at each text size
+    /// while a scene loads), so the first frame that shows them does not pay for it. May clear the
+    /// atlas like Layout.
+    virtual void Prepare(std::string_view utf8, float pixelSize) = 0;
 };
 
 } // namespace dino

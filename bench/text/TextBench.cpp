@@ -1,7 +1,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -16,6 +16,14 @@
 // grow, or at its cap start over). Those frames must not stall: the worst one is what counts.
 
 namespace {
+
+// The frame thread's own CPU time, milliseconds: on a busy machine wall time would also count the
+// moments the thread waits for a core, which no code of ours can change.
+double ThreadMs() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1000.0 + static_cast<double>(now.tv_nsec) / 1.0e6;
+}
 
 std::filesystem::path FontPath() {
     return std::filesystem::path(DINOGROVE_BINARY_DIR) / "assets" / "fonts" / "DejaVuSans.ttf";
@@ -125,7 +133,7 @@ void BM_RasteriseNewGlyphs(benchmark::State& state) {
     }
     state.counters["glyphs"] = static_cast<double>(layout.glyphs.size());
 }
-BENCHMARK(BM_RasteriseNewGlyphs)->Arg(16)->Arg(64)->Arg(128)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RasteriseNewGlyphs)->Arg(16)->Arg(64)->Arg(128)->Arg(320)->Unit(benchmark::kMicrosecond);
 
 // The growth step alone: the allocation that doubles a full page of `height` rows.
 void BM_AtlasGrowthStep(benchmark::State& state) {
@@ -160,8 +168,8 @@ void BM_AtlasClearAtCap(benchmark::State& state) {
 BENCHMARK(BM_AtlasClearAtCap)->Unit(benchmark::kMicrosecond);
 
 // A full run of the atlas from empty until it starts over, one frame at a time, each frame
-// showing `perFrame` new glyphs (new characters at one of several sizes): the worst frame is
-// the stall a player would see, growth and the clear at the cap included.
+// showing `perFrame` new glyphs (new characters at one of several sizes): the worst frame (its
+// CPU time) is the stall a player would see, growth and the clear at the cap included.
 void BM_AtlasFillWorstFrame(benchmark::State& state) {
     const auto perFrame = static_cast<std::size_t>(state.range(0));
     const std::size_t alphabet = 94 + 223 + 57 + 64;
@@ -186,10 +194,9 @@ void BM_AtlasFillWorstFrame(benchmark::State& state) {
             for (const std::string& batch : batches) {
                 const std::int32_t height = font->atlas().height();
                 const auto before = font->atlas().generation();
-                const auto start = std::chrono::steady_clock::now();
+                const double start = ThreadMs();
                 font->Layout(batch, box, style, layout);
-                const double ms =
-                    std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+                const double ms = ThreadMs() - start;
                 worstMs = std::max(worstMs, ms);
                 if (font->atlas().height() != height || font->atlas().generation() != before) {
                     worstGrowthMs = std::max(worstGrowthMs, ms);

@@ -51,7 +51,7 @@ std::uint32_t FontImpl::GlyphFor(char32_t codePoint) const {
     return face_ != nullptr ? face_->GlyphIndex(codePoint) : kBoxGlyph;
 }
 
-FontImpl::Item FontImpl::ItemFor(char32_t codePoint, std::uint32_t previousGlyph, std::int32_t pixelSize) {
+FontImpl::Item FontImpl::ItemFor(char32_t codePoint, std::uint32_t previousGlyph, std::int32_t pixelSize, Use use) {
     Item item;
     item.space = IsSpace(codePoint);
     item.glyph = GlyphFor(codePoint);
@@ -60,7 +60,9 @@ FontImpl::Item FontImpl::ItemFor(char32_t codePoint, std::uint32_t previousGlyph
         item.advance = std::max(1, static_cast<std::int32_t>(std::lround(pixelSize * 0.32f)));
         return item;
     }
-    item.advance = cache_.Measured(item.glyph, pixelSize).metrics.advance;
+    const bool draw = use != Use::Measure && !item.space;
+    item.advance = draw ? cache_.Drawn(item.glyph, pixelSize, use == Use::Draw).metrics.advance
+                        : cache_.Measured(item.glyph, pixelSize).metrics.advance;
     if (face_ != nullptr && previousGlyph != kBoxGlyph && item.glyph != kBoxGlyph) {
         item.kern = face_->Kerning(previousGlyph, item.glyph, pixelSize);
     }
@@ -108,7 +110,7 @@ Vector2 FontImpl::Measure(std::string_view utf8, float pixelSize) {
         if (IsInvisible(codePoint)) {
             continue;
         }
-        const Item item = ItemFor(codePoint, previous, size);
+        const Item item = ItemFor(codePoint, previous, size, Use::Measure);
         pen += item.kern + item.advance;
         ink = item.space ? ink : pen;
         previous = item.glyph;
@@ -131,13 +133,27 @@ void FontImpl::CaretOffsets(std::string_view utf8, float pixelSize, std::vector<
             out.push_back(static_cast<float>(pen));
             continue;
         }
-        const Item item = ItemFor(codePoint, previous, size);
+        const Item item = ItemFor(codePoint, previous, size, Use::Measure);
         pen += item.kern;
         out.push_back(static_cast<float>(pen));
         pen += item.advance;
         previous = item.glyph;
     }
     out.push_back(static_cast<float>(pen));
+}
+
+void FontImpl::Prepare(std::string_view utf8, float pixelSize) {
+    const std::int32_t size = RasterSize(pixelSize);
+    if (size == 0) {
+        return;
+    }
+    for (std::size_t offset = 0; offset < utf8.size();) {
+        const char32_t codePoint = DecodeUtf8(utf8, offset);
+        if (!IsSpace(codePoint) && !IsLineBreak(codePoint) && !IsInvisible(codePoint)) {
+            cache_.Drawn(GlyphFor(codePoint), size, true);
+        }
+    }
+    cache_.Drawn(ellipsisGlyph_ != kBoxGlyph ? ellipsisGlyph_ : periodGlyph_, size, true);
 }
 
 } // namespace dino::text

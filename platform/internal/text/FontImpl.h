@@ -33,6 +33,7 @@ public:
     void Layout(std::string_view utf8, const ScreenRect& box, const TextStyle& style, TextLayout& out) override;
     Vector2 Measure(std::string_view utf8, float pixelSize) override;
     void CaretOffsets(std::string_view utf8, float pixelSize, std::vector<float>& out) override;
+    void Prepare(std::string_view utf8, float pixelSize) override;
 
 private:
     /// One character as lay-out sees it.
@@ -49,7 +50,10 @@ private:
     };
     struct Pass;
 
-    Item ItemFor(char32_t codePoint, std::uint32_t previousGlyph, std::int32_t pixelSize);
+    /// Whether looking a character up also rasterises it (lay-out) or only measures it.
+    enum class Use : std::uint8_t { Measure, Draw, DrawWithoutClearing };
+
+    Item ItemFor(char32_t codePoint, std::uint32_t previousGlyph, std::int32_t pixelSize, Use use);
     std::uint32_t GlyphFor(char32_t codePoint) const;
     LineMetrics Lines(std::int32_t pixelSize);
     std::int32_t EllipsisWidth(std::int32_t pixelSize);

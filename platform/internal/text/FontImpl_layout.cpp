@@ -136,7 +136,7 @@ void FontImpl::BreakLines(Pass& pass) {
         if (skipping || IsInvisible(codePoint)) {
             continue;
         }
-        const Item item = ItemFor(codePoint, previous, pass.size);
+        const Item item = ItemFor(codePoint, previous, pass.size, pass.mayClear ? Use::Draw : Use::DrawWithoutClearing);
         previous = item.glyph;
         std::int32_t kern = items_.size() > lineStart ? item.kern : 0;
         if (!item.space && hasInk && static_cast<float>(pen + kern + item.advance) > width) {

@@ -33,8 +33,10 @@ const CachedGlyph& GlyphCache::Measured(std::uint32_t glyph, std::int32_t pixelS
 }
 
 const CachedGlyph& GlyphCache::Drawn(std::uint32_t glyph, std::int32_t pixelSize, bool mayClear) {
-    CachedGlyph& entry = Entry(glyph, pixelSize);
-    const bool current = entry.placed && entry.generation == page_.generation();
+    // A glyph first seen here is rasterised straight away: its advance comes with the bitmap.
+    const auto [it, inserted] = glyphs_.try_emplace(Key(glyph, pixelSize));
+    CachedGlyph& entry = it->second;
+    const bool current = !inserted && entry.placed && entry.generation == page_.generation();
     if (!current && !Place(entry, glyph, pixelSize, mayClear)) {
         // No room this time: it advances the pen but shows nothing.
         entry.metrics.width = 0;
@@ -59,6 +61,7 @@ CachedGlyph& GlyphCache::Entry(std::uint32_t glyph, std::int32_t pixelSize) {
 bool GlyphCache::Place(CachedGlyph& entry, std::uint32_t glyph, std::int32_t pixelSize, bool mayClear) {
     GlyphBitmap bitmap;
     if (glyph != kBoxGlyph && face_ != nullptr && face_->Rasterise(glyph, pixelSize, bitmap)) {
+        entry.metrics.advance = bitmap.metrics.advance;
         entry.metrics.left = bitmap.metrics.left;
         entry.metrics.top = bitmap.metrics.top;
         entry.metrics.width = bitmap.metrics.width;

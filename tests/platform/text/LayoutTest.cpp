@@ -259,6 +259,16 @@ TEST_F(TextLayoutTest, ATwiceAsLargeGlyphIsRasterisedAnewTwiceAsTall) {
     EXPECT_NEAR(Height(large.glyphs[0]), 2.0f * Height(small.glyphs[0]), 2.0f);
 }
 
+TEST_F(TextLayoutTest, PreparedCharactersNeedNoRasterisingLater) {
+    font->Prepare("Score: 0123456789", 28.0f);
+    const auto version = font->atlas().version();
+    const TextLayout layout = LayOut("Score: 9876", WideBox(), Style(28.0f));
+    EXPECT_EQ(layout.glyphs.size(), 10u);
+    EXPECT_EQ(font->atlas().version(), version);
+    LayOut("Level", WideBox(), Style(28.0f)); // 'L', 'v' were not prepared
+    EXPECT_NE(font->atlas().version(), version);
+}
+
 TEST_F(TextLayoutTest, MeasureAgreesWithLayOut) {
     const char* text = "Score: 1250\nLevel 7";
     const TextLayout layout = LayOut(text, WideBox(), Style(24.0f));
