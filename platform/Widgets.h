@@ -18,6 +18,45 @@
 
 namespace dino {
 
+// --- Look ----------------------------------------------------------------------------------------
+// Widgets carry their look as scene data too: the canvas draws every shape and icon itself (rounded
+// rectangles with soft edges and shadows), so no bitmap art is needed. Lengths are pixels at the
+// canvas's reference resolution; colours are straight-alpha sRGB. Code may change them at any time;
+// the canvas reads them every frame and skips a number that is not finite.
+
+/// Where text sits across its rectangle.
+enum class TextAlignment : std::int32_t { Left = 0, Center = 1, Right = 2 };
+/// Where text sits up and down its rectangle.
+enum class VerticalAlignment : std::int32_t { Top = 0, Middle = 1, Bottom = 2 };
+/// How a fill image shows its fraction: a bar growing rightwards or upwards, or a full turn
+/// swept from the top.
+enum class FillMethod : std::int32_t { Horizontal = 0, Vertical = 1, Radial360 = 2 };
+/// The outline of a drawn image or bar: a rectangle (corners rounded by cornerRadius), a pill
+/// (ends fully round) or a circle (inside the rectangle's shorter side).
+enum class ImageShape : std::int32_t { Rectangle = 0, Pill = 1, Circle = 2 };
+/// Small pictures the canvas draws from lines and shapes, in the image's colour.
+enum class WidgetIcon : std::int32_t {
+    None = 0,
+    Pause = 1,
+    Play = 2,
+    Trophy = 3,
+    Gear = 4,
+    Close = 5,
+    Back = 6,
+    Attack = 7,
+    Heart = 8,
+    Star = 9,
+    Check = 10,
+    Menu = 11,
+};
+
+/// Scene-data names of the look enumerations.
+const EnumTable& TextAlignmentNames();
+const EnumTable& VerticalAlignmentNames();
+const EnumTable& FillMethodNames();
+const EnumTable& ImageShapeNames();
+const EnumTable& WidgetIconNames();
+
 /// A line or block of text in one colour.
 class TextLabel : public Component {
 public:
@@ -30,6 +69,18 @@ public:
     void SetText(std::string_view text) { text_.assign(text); }
     /// Sets the text colour; refused when a channel is not finite.
     void SetColour(const Color& colour);
+
+    // Look (scene data).
+    /// Em size, reference pixels (1..512).
+    float fontSize = 36.0f;
+    TextAlignment alignment = TextAlignment::Center;
+    VerticalAlignment verticalAlignment = VerticalAlignment::Middle;
+    /// Heavier strokes (the face drawn twice, a hair apart).
+    bool bold = false;
+    /// Breaks lines at spaces; off keeps one line and ends it with an ellipsis when it overflows.
+    bool wrap = true;
+    /// A soft dark shadow under the text, so it reads over the bright meadow.
+    bool shadow = false;
 
 private:
     std::string text_;
@@ -68,6 +119,16 @@ public:
     /// The new value, after every change of it.
     Event<float> onValueChanged;
 
+    // Look (scene data). The track runs left to right; the part up to the value is filled.
+    Color backgroundColour{0.0f, 0.0f, 0.0f, 0.45f};
+    Color fillColour = Color::White();
+    Color handleColour = Color::White();
+    /// A round handle at the value (off for bars that only show a value).
+    bool showHandle = true;
+    ImageShape shape = ImageShape::Pill;
+    /// Corner radius of a Rectangle track, reference pixels.
+    float cornerRadius = 0.0f;
+
 private:
     float Constrained(float value) const;
     void Store(float value, bool notify);
@@ -93,6 +154,15 @@ public:
 
     Event<> onClick;
 
+    // Look (scene data): tints that multiply the colours of the images on the button's own
+    // object (its Panel or FillImage), by state.
+    Color normalColour = Color::White();
+    Color hoverColour{0.96f, 0.96f, 0.96f, 1.0f};
+    Color pressedColour{0.78f, 0.78f, 0.78f, 1.0f};
+    Color disabledColour{0.78f, 0.78f, 0.78f, 0.5f};
+    /// Size while held, as a fraction of the normal size (1: no change), for a tactile press.
+    float pressedScale = 0.95f;
+
 private:
     bool interactable_ = true;
 };
@@ -111,6 +181,16 @@ public:
     void SetFillAmount(float amount);
     /// Sets the tint; refused when a channel is not finite.
     void SetColour(const Color& colour);
+
+    // Look (scene data).
+    FillMethod fillMethod = FillMethod::Horizontal;
+    /// Radial fills sweep clockwise from the top (false: anticlockwise).
+    bool clockwise = true;
+    ImageShape shape = ImageShape::Rectangle;
+    /// Corner radius of a Rectangle, reference pixels.
+    float cornerRadius = 0.0f;
+    /// A canvas-drawn icon instead of a filled shape; the fill does not apply to it.
+    WidgetIcon icon = WidgetIcon::None;
 
 private:
     float fillAmount_ = 1.0f;
@@ -135,6 +215,11 @@ public:
 
     /// The new state, after every change of it.
     Event<bool> onValueChanged;
+
+    // Look (scene data): a rounded switch whose knob slides to the right when on.
+    Color onColour{0.30f, 0.80f, 0.42f, 1.0f};
+    Color offColour{0.0f, 0.0f, 0.0f, 0.35f};
+    Color knobColour = Color::White();
 
 private:
     bool isOn_ = false;
@@ -165,6 +250,16 @@ public:
 
     /// The new index, after every change of it.
     Event<std::int32_t> onValueChanged;
+
+    // Look (scene data). The open list shows each option in a row as tall as the dropdown.
+    float fontSize = 32.0f;
+    Color backgroundColour = Color::White();
+    Color textColour{0.12f, 0.14f, 0.12f, 1.0f};
+    Color listColour = Color::White();
+    Color highlightColour{0.80f, 0.90f, 1.0f, 1.0f};
+    float cornerRadius = 12.0f;
+    /// Rows the open list shows at once (1..50); longer lists scroll.
+    std::int32_t maxVisibleOptions = 6;
 
 private:
     std::int32_t Constrained(std::int32_t index) const;
@@ -215,6 +310,17 @@ public:
     Event<std::string> onSelect;
     Event<std::string> onEndEdit;
 
+    // Look (scene data).
+    float fontSize = 32.0f;
+    Color textColour{0.12f, 0.14f, 0.12f, 1.0f};
+    Color backgroundColour = Color::White();
+    /// Shown greyed while the text is empty and the field is not being edited.
+    std::string placeholder;
+    Color placeholderColour{0.45f, 0.48f, 0.45f, 1.0f};
+    Color selectionColour{0.55f, 0.75f, 1.0f, 0.6f};
+    Color caretColour{0.12f, 0.14f, 0.12f, 1.0f};
+    float cornerRadius = 12.0f;
+
 protected:
     void OnActivationChanged(bool activeAndEnabled) override;
 
@@ -242,6 +348,21 @@ public:
     void Hide();
     /// Sets the background colour; refused when a channel is not finite.
     void SetColour(const Color& colour);
+
+    // Look (scene data).
+    /// Corner radius, reference pixels (0: square corners).
+    float cornerRadius = 0.0f;
+    /// How far a soft shadow spreads below the panel, reference pixels (0: none).
+    float shadow = 0.0f;
+    Color shadowColour{0.0f, 0.0f, 0.0f, 0.35f};
+    /// An inner outline, reference pixels wide (0: none).
+    float borderWidth = 0.0f;
+    Color borderColour{1.0f, 1.0f, 1.0f, 0.6f};
+    /// How much lighter the top edge is than the bottom (0..1; 0 is flat).
+    float gradient = 0.0f;
+    /// Whether a press on the panel stays with the interface (true) or falls through to the game
+    /// behind it, as on a frame that only groups widgets.
+    bool blocksInput = true;
 
 private:
     Color colour_ = Color::White();
@@ -279,7 +400,8 @@ public:
     Vector2 size{100.0f, 100.0f};
 };
 
-/// Makes every widget type known to the scene-data loader.
+/// Makes every widget type, and the Canvas that roots a screen interface, known to the scene-data
+/// loader.
 void RegisterWidgetComponents(ComponentRegistry& registry);
 
 } // namespace dino

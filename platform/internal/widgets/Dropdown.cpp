@@ -20,6 +20,20 @@ void Dropdown::Describe(ComponentTypeBuilder<Dropdown>& type) {
         .Field("value", &Dropdown::value_)
         .Field("interactable", &Dropdown::interactable_)
         .Field("onValueChanged", &Dropdown::onValueChanged)
+        .Field("fontSize", &Dropdown::fontSize)
+        .Range(1.0, 512.0)
+        .Field("backgroundColour", &Dropdown::backgroundColour)
+        .Range(0.0, 1.0)
+        .Field("textColour", &Dropdown::textColour)
+        .Range(0.0, 1.0)
+        .Field("listColour", &Dropdown::listColour)
+        .Range(0.0, 1.0)
+        .Field("highlightColour", &Dropdown::highlightColour)
+        .Range(0.0, 1.0)
+        .Field("cornerRadius", &Dropdown::cornerRadius)
+        .Range(0.0, 10000.0)
+        .Field("maxVisibleOptions", &Dropdown::maxVisibleOptions)
+        .Range(1.0, 50.0)
         .AfterLoad(&CheckLoadedDropdown);
 }
 

@@ -22,6 +22,12 @@ void FillImage::Describe(ComponentTypeBuilder<FillImage>& type) {
     type.Name("FillImage")
         .Field("fillAmount", &FillImage::fillAmount_)
         .Field("colour", &FillImage::colour_)
+        .Field("fillMethod", &FillImage::fillMethod, FillMethodNames())
+        .Field("clockwise", &FillImage::clockwise)
+        .Field("shape", &FillImage::shape, ImageShapeNames())
+        .Field("cornerRadius", &FillImage::cornerRadius)
+        .Range(0.0, 10000.0)
+        .Field("icon", &FillImage::icon, WidgetIconNames())
         .AfterLoad(&CheckLoadedFillImage);
 }
 

@@ -1,5 +1,7 @@
 #include "platform/Widgets.h"
 
+#include "platform/Canvas.h"
+
 namespace dino {
 
 void RegisterWidgetComponents(ComponentRegistry& registry) {
@@ -12,6 +14,7 @@ void RegisterWidgetComponents(ComponentRegistry& registry) {
     registry.Add<TextInputField>();
     registry.Add<Panel>();
     registry.Add<RectPlacement>();
+    registry.Add<Canvas>();
 }
 
 } // namespace dino

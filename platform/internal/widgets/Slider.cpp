@@ -31,6 +31,16 @@ void Slider::Describe(ComponentTypeBuilder<Slider>& type) {
         .Field("wholeNumbers", &Slider::wholeNumbers_)
         .Field("interactable", &Slider::interactable_)
         .Field("onValueChanged", &Slider::onValueChanged)
+        .Field("backgroundColour", &Slider::backgroundColour)
+        .Range(0.0, 1.0)
+        .Field("fillColour", &Slider::fillColour)
+        .Range(0.0, 1.0)
+        .Field("handleColour", &Slider::handleColour)
+        .Range(0.0, 1.0)
+        .Field("showHandle", &Slider::showHandle)
+        .Field("shape", &Slider::shape, ImageShapeNames())
+        .Field("cornerRadius", &Slider::cornerRadius)
+        .Range(0.0, 10000.0)
         .AfterLoad(&CheckLoadedSlider);
 }
 

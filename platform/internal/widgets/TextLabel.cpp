@@ -16,6 +16,13 @@ void TextLabel::Describe(ComponentTypeBuilder<TextLabel>& type) {
     type.Name("TextLabel")
         .Field("text", &TextLabel::text_)
         .Field("colour", &TextLabel::colour_)
+        .Field("fontSize", &TextLabel::fontSize)
+        .Range(1.0, 512.0)
+        .Field("alignment", &TextLabel::alignment, TextAlignmentNames())
+        .Field("verticalAlignment", &TextLabel::verticalAlignment, VerticalAlignmentNames())
+        .Field("bold", &TextLabel::bold)
+        .Field("wrap", &TextLabel::wrap)
+        .Field("shadow", &TextLabel::shadow)
         .AfterLoad(&CheckLoadedLabel);
 }
 

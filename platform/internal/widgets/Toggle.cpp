@@ -6,7 +6,13 @@ void Toggle::Describe(ComponentTypeBuilder<Toggle>& type) {
     type.Name("Toggle")
         .Field("isOn", &Toggle::isOn_)
         .Field("interactable", &Toggle::interactable_)
-        .Field("onValueChanged", &Toggle::onValueChanged);
+        .Field("onValueChanged", &Toggle::onValueChanged)
+        .Field("onColour", &Toggle::onColour)
+        .Range(0.0, 1.0)
+        .Field("offColour", &Toggle::offColour)
+        .Range(0.0, 1.0)
+        .Field("knobColour", &Toggle::knobColour)
+        .Range(0.0, 1.0);
 }
 
 void Toggle::SetIsOn(bool on) {
