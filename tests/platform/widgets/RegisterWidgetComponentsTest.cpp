@@ -10,8 +10,8 @@ namespace {
 TEST(RegisterWidgetComponents, MakesEveryWidgetLoadableAndCopyable) {
     ComponentRegistry registry;
     RegisterWidgetComponents(registry);
-    for (const char* name :
-         {"TextLabel", "Slider", "Button", "FillImage", "Dropdown", "TextInputField", "Panel", "RectPlacement"}) {
+    for (const char* name : {"TextLabel", "Slider", "Button", "Toggle", "FillImage", "Dropdown", "TextInputField",
+                             "Panel", "RectPlacement", "Canvas"}) {
         const ComponentType* type = registry.Find(name);
         ASSERT_NE(type, nullptr) << name;
         EXPECT_NE(type->create, nullptr) << name;
