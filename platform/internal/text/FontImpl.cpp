@@ -108,6 +108,7 @@ Vector2 FontImpl::Measure(std::string_view utf8, float pixelSize) {
             continue;
         }
         if (IsInvisible(codePoint)) {
+            previous = kBoxGlyph;
             continue;
         }
         const Item item = ItemFor(codePoint, previous, size, Use::Measure);
@@ -131,10 +132,12 @@ void FontImpl::CaretOffsets(std::string_view utf8, float pixelSize, std::vector<
         const char32_t codePoint = DecodeUtf8(utf8, offset);
         if (size == 0 || IsLineBreak(codePoint) || IsInvisible(codePoint)) {
             out.push_back(static_cast<float>(pen));
+            previous = kBoxGlyph;
             continue;
         }
         const Item item = ItemFor(codePoint, previous, size, Use::Measure);
-        pen += item.kern;
+        // A caret never moves left of the one before it, even where a zero-width mark is kerned.
+        pen = std::max(pen + item.kern, out.empty() ? 0 : static_cast<std::int32_t>(out.back()));
         out.push_back(static_cast<float>(pen));
         pen += item.advance;
         previous = item.glyph;

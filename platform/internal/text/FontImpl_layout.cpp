@@ -133,7 +133,11 @@ void FontImpl::BreakLines(Pass& pass) {
         if (skipping && lines_.size() + 1 >= pass.maxLines) {
             break; // the last line is cut: nothing further can show
         }
-        if (skipping || IsInvisible(codePoint)) {
+        if (skipping) {
+            continue;
+        }
+        if (IsInvisible(codePoint)) {
+            previous = kBoxGlyph; // no kerning across it (a joiner or mark between two letters)
             continue;
         }
         const Item item = ItemFor(codePoint, previous, pass.size, pass.mayClear ? Use::Draw : Use::DrawWithoutClearing);

@@ -215,12 +215,14 @@ TEST_F(TextLayoutTest, LineBreaksOfEveryKindStartANewLine) {
 
 TEST_F(TextLayoutTest, JoinersMarksAndSelectorsTakeNoRoom) {
     // A name as players type them: a zero-width joiner, a direction mark, a variation selector.
-    const char* decorated = "R\u200Dex\u200F\uFE0F";
+    const char* decorated = "\u200DRex\u200F\uFE0F";
     EXPECT_EQ(font->Measure(decorated, 24.0f).x, font->Measure("Rex", 24.0f).x);
     EXPECT_EQ(LayOut(decorated, WideBox(), Style(24.0f)).glyphs.size(), 3u);
     std::vector<float> carets;
     font->CaretOffsets(decorated, 24.0f, carets);
     EXPECT_EQ(carets.size(), 7u);
+    // Between two letters one ends their kerning, as a break in the word would.
+    EXPECT_EQ(font->Measure("R\u200Dex", 24.0f).x, font->Measure("R", 24.0f).x + font->Measure("ex", 24.0f).x);
 }
 
 TEST_F(TextLayoutTest, AHundredThousandCharactersStopWhereTheBoxIsFull) {
