@@ -2,8 +2,9 @@
 // Text as the interface draws it: a font face rasterised into a glyph atlas at the pixel sizes
 // asked for (so text is crisp at every canvas scale), and lay-out of UTF-8 text in a box with
 // kerning, alignment, wrapping and an ellipsis. Invalid UTF-8 is laid out as U+FFFD; a character
-// the face lacks shows as a visible box. A font that cannot be read leaves a face that draws every
-// character as that box, after one log line. Frame-thread only.
+// the face lacks shows as a visible box; default-ignorable code points (joiners, direction marks,
+// variation selectors) take no room. A font that cannot be read leaves a face that draws every
+// character as that box (spaces stay gaps), after one log line. Frame-thread only.
 
 #include <cstdint>
 #include <filesystem>
