@@ -76,6 +76,7 @@ TEST_F(ScratchDir, AFileCutInsideItsGlyphDataNeverCrashes) {
     TextLayout layout;
     font->Layout("The quick brown fox jumps over the lazy dog \u00E9\u2026\u0416", WideBox(), TextStyle{}, layout);
     EXPECT_EQ(layout.lines, 1);
+    EXPECT_FALSE(layout.glyphs.empty()); // glyphs it cannot read are boxes, not gaps
 }
 
 TEST_F(ScratchDir, ADirectoryIsNoFont) {
