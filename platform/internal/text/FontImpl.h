@@ -48,6 +48,7 @@ private:
         std::size_t end = 0;
         bool ellipsis = false;
     };
+    struct OpenLine;
     struct Pass;
 
     /// Whether looking a character up also rasterises it (lay-out) or only measures it.
@@ -61,6 +62,13 @@ private:
     void LayOutOnce(std::string_view utf8, const ScreenRect& box, const TextStyle& style, std::int32_t pixelSize,
                     bool mayClear, TextLayout& out);
     void BreakLines(Pass& pass);
+    /// Adds one visible character or space, breaking the line first when it overflows. False when
+    /// the box is full.
+    bool Append(Pass& pass, char32_t codePoint);
+    /// Ends the open line at `end` (ellipsis fitted if asked); the next starts at `next`. True
+    /// when the box is full.
+    bool CloseLine(Pass& pass, std::size_t end, std::size_t next, bool ellipsis);
+    void StopFull(Pass& pass);
     void FitEllipsis(Pass& pass, Line& line);
     std::int32_t InkWidth(std::size_t begin, std::size_t end) const;
     void Emit(const Pass& pass, TextLayout& out);

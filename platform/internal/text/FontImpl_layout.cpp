@@ -14,6 +14,21 @@
 #include "platform/internal/text/Utf8.h"
 
 namespace dino::text {
+namespace {
+
+constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
+
+} // namespace
+
+/// The line being filled.
+struct FontImpl::OpenLine {
+    std::size_t start = 0;
+    std::size_t lastBreak = kNone; // the last space after visible text on this line
+    std::int32_t pen = 0;
+    bool hasInk = false;
+    bool skipping = false; // cut by its ellipsis: the rest up to the next line break is dropped
+    std::uint32_t previous = kBoxGlyph;
+};
 
 struct FontImpl::Pass {
     std::string_view text;
@@ -25,11 +40,11 @@ struct FontImpl::Pass {
     std::int32_t lineStep = 0;
     std::size_t maxLines = 1;
     bool truncated = false;
+    OpenLine line;
 };
 
 namespace {
 
-constexpr std::size_t kNone = std::numeric_limits<std::size_t>::max();
 // Room a box needs beyond a line's height before it counts as too short (rounding slack).
 constexpr float kFitSlack = 0.5f;
 
@@ -86,89 +101,82 @@ void FontImpl::LayOutOnce(std::string_view utf8, const ScreenRect& box, const Te
 void FontImpl::BreakLines(Pass& pass) {
     items_.clear();
     lines_.clear();
-    const float width = pass.box.size.x;
-    std::size_t lineStart = 0;
-    std::size_t lastBreak = kNone; // the last space after visible text on this line
-    std::int32_t pen = 0;
-    bool hasInk = false;
-    bool skipping = false; // a line cut by its ellipsis: the rest up to the next break is dropped
-    std::uint32_t previous = kBoxGlyph;
-
-    // Ends the current line at `end`; the next one starts at `next`. True when the box is full.
-    const auto closeLine = [&](std::size_t end, std::size_t next, bool ellipsis) {
-        lines_.push_back({lineStart, end, false});
-        if (ellipsis) {
-            FitEllipsis(pass, lines_.back());
-        }
-        lineStart = next;
-        lastBreak = kNone;
-        pen = 0;
-        hasInk = false;
-        skipping = false;
-        for (std::size_t i = lineStart; i < items_.size(); ++i) {
-            pen += (i > lineStart ? items_[i].kern : 0) + items_[i].advance;
-            hasInk = hasInk || !items_[i].space;
-        }
-        return lines_.size() >= pass.maxLines;
-    };
-    const auto stopFull = [&] {
-        pass.truncated = true;
-        if (pass.style.ellipsis) {
-            FitEllipsis(pass, lines_.back());
-        }
-    };
-
+    pass.line = {};
     for (std::size_t offset = 0; offset < pass.text.size();) {
         const char32_t codePoint = DecodeUtf8(pass.text, offset);
         if (IsLineBreak(codePoint)) {
             if (codePoint == U'\r' && offset < pass.text.size() && pass.text[offset] == '\n') {
                 ++offset;
             }
-            previous = kBoxGlyph;
-            if (closeLine(items_.size(), items_.size(), skipping) && offset < pass.text.size()) {
-                return stopFull();
+            pass.line.previous = kBoxGlyph;
+            if (CloseLine(pass, items_.size(), items_.size(), pass.line.skipping) && offset < pass.text.size()) {
+                return StopFull(pass);
             }
-            continue;
-        }
-        if (skipping && lines_.size() + 1 >= pass.maxLines) {
+        } else if (pass.line.skipping && lines_.size() + 1 >= pass.maxLines) {
             break; // the last line is cut: nothing further can show
-        }
-        if (skipping) {
+        } else if (pass.line.skipping) {
             continue;
-        }
-        if (IsInvisible(codePoint)) {
-            previous = kBoxGlyph; // no kerning across it (a joiner or mark between two letters)
-            continue;
-        }
-        const Item item = ItemFor(codePoint, previous, pass.size, pass.mayClear ? Use::Draw : Use::DrawWithoutClearing);
-        previous = item.glyph;
-        std::int32_t kern = items_.size() > lineStart ? item.kern : 0;
-        if (!item.space && hasInk && static_cast<float>(pen + kern + item.advance) > width) {
-            if (!pass.style.wrap) {
-                if (pass.style.ellipsis) {
-                    pass.truncated = true;
-                    skipping = true;
-                    continue;
-                }
-            } else {
-                const bool atSpace = lastBreak != kNone;
-                const std::size_t end = atSpace ? lastBreak : items_.size();
-                if (closeLine(end, atSpace ? lastBreak + 1 : end, false)) {
-                    return stopFull();
-                }
-                kern = items_.size() > lineStart ? item.kern : 0;
-            }
-        }
-        items_.push_back(item);
-        pen += kern + item.advance;
-        if (!item.space) {
-            hasInk = true;
-        } else if (hasInk) {
-            lastBreak = items_.size() - 1;
+        } else if (IsInvisible(codePoint)) {
+            pass.line.previous = kBoxGlyph; // no kerning across it (a joiner or mark between two letters)
+        } else if (!Append(pass, codePoint)) {
+            return StopFull(pass);
         }
     }
-    if (items_.size() > lineStart || skipping) {
-        closeLine(items_.size(), items_.size(), skipping);
+    if (items_.size() > pass.line.start || pass.line.skipping) {
+        CloseLine(pass, items_.size(), items_.size(), pass.line.skipping);
+    }
+}
+
+bool FontImpl::Append(Pass& pass, char32_t codePoint) {
+    OpenLine& line = pass.line;
+    const Item item =
+        ItemFor(codePoint, line.previous, pass.size, pass.mayClear ? Use::Draw : Use::DrawWithoutClearing);
+    line.previous = item.glyph;
+    std::int32_t kern = items_.size() > line.start ? item.kern : 0;
+    const bool overflows =
+        !item.space && line.hasInk && static_cast<float>(line.pen + kern + item.advance) > pass.box.size.x;
+    if (overflows && !pass.style.wrap && pass.style.ellipsis) {
+        pass.truncated = true;
+        line.skipping = true;
+        return true;
+    }
+    if (overflows && pass.style.wrap) {
+        const bool atSpace = line.lastBreak != kNone;
+        const std::size_t end = atSpace ? line.lastBreak : items_.size();
+        if (CloseLine(pass, end, atSpace ? line.lastBreak + 1 : end, false)) {
+            return false;
+        }
+        kern = items_.size() > line.start ? item.kern : 0;
+    }
+    items_.push_back(item);
+    line.pen += kern + item.advance;
+    if (!item.space) {
+        line.hasInk = true;
+    } else if (line.hasInk) {
+        line.lastBreak = items_.size() - 1;
+    }
+    return true;
+}
+
+bool FontImpl::CloseLine(Pass& pass, std::size_t end, std::size_t next, bool ellipsis) {
+    lines_.push_back({pass.line.start, end, false});
+    if (ellipsis) {
+        FitEllipsis(pass, lines_.back());
+    }
+    OpenLine& line = pass.line;
+    line = {next, kNone, 0, false, false, line.previous};
+    // The word carried over (if any) is measured again from the start of its new line.
+    for (std::size_t i = line.start; i < items_.size(); ++i) {
+        line.pen += (i > line.start ? items_[i].kern : 0) + items_[i].advance;
+        line.hasInk = line.hasInk || !items_[i].space;
+    }
+    return lines_.size() >= pass.maxLines;
+}
+
+void FontImpl::StopFull(Pass& pass) {
+    pass.truncated = true;
+    if (pass.style.ellipsis) {
+        FitEllipsis(pass, lines_.back());
     }
 }
 
