@@ -1,12 +1,15 @@
 #include "apps/dinogrove/GameApp.h"
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "Scripts/GameController.h"
 #include "Scripts/GameSetup.h"
 #include "Scripts/PlayerController.h"
 #include "apps/dinogrove/Bot.h"
+#include "apps/dinogrove/GameAudio.h"
 #include "apps/dinogrove/GameSummary.h"
 #include "apps/dinogrove/GameWorld.h"
 #include "apps/dinogrove/HeadlessRun.h"
@@ -34,6 +37,24 @@ int CheckAllAssets(const std::filesystem::path& assetsDir, const ComponentRegist
     Log::Info("assets are sound: " + assetsDir.string());
     return 0;
 }
+
+/// Sleeps until the next frame of a run that keeps to real time is due.
+class RealTimePacer {
+public:
+    explicit RealTimePacer(double dt) : dt_(dt) {}
+    void Wait() {
+        const auto due =
+            start_ + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(dt_ * frame_));
+        ++frame_;
+        std::this_thread::sleep_until(due);
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    double dt_;
+    long long frame_ = 0;
+    Clock::time_point start_ = Clock::now();
+};
 
 } // namespace
 
@@ -69,11 +90,15 @@ int RunGame(const Options& options, std::ostream& out) {
     if (!options.headless) {
         return RunWindowed(*world, sceneName, options, out);
     }
+    // Sound plays in real time, so a headless run that is heard keeps to it.
+    const std::unique_ptr<GameAudio> audio =
+        options.audio ? GameAudio::Start(world->scene(), world->preferences()) : nullptr;
     if (!world->Load(sceneName)) {
         return 1;
     }
     Scene& scene = world->scene();
     Preferences& preferences = world->preferences();
+    RealTimePacer pacer(options.dt);
 
     HeadlessLimits limits;
     limits.frames = options.frames;
@@ -82,8 +107,16 @@ int RunGame(const Options& options, std::ostream& out) {
     const CountersAtStart counters = CountersAtStart::Read(preferences);
     Bot bot;
     HeadlessHooks hooks;
+    if (options.audio) {
+        hooks.beforeFrame = [&] { pacer.Wait(); };
+    }
     if (options.bot) {
-        hooks.beforeFrame = [&] { bot.Act(scene); };
+        hooks.beforeFrame = [&, paced = hooks.beforeFrame] {
+            if (paced) {
+                paced();
+            }
+            bot.Act(scene);
+        };
         // A bot's run ends with its dinosaur's death (the death panel has opened by then).
         hooks.stop = [] {
             const GameController* controller = GameController::instance;

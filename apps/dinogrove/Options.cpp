@@ -49,6 +49,9 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* 
     cli.add_option("--assets", o.assetsDir, "Assets folder (default: the built assets)");
     cli.add_flag("--check-assets", o.checkAssets,
                  "Load and validate every scene and template, print every problem, exit non-zero if any");
+    cli.add_flag("--audio", o.audio,
+                 "Headless: play the sound through the sound device, frames paced to real time (a window always "
+                 "plays it)");
     cli.add_flag("--bot", o.bot, "Let the bot play (in a window: an attract mode that plays again after each death)");
     cli.add_option("--width", o.width, "Window width in window units (default: the last size, else 1280)")
         ->check(CLI::Range(320, 16384));

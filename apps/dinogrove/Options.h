@@ -22,6 +22,7 @@ struct Options {
     std::string assetsDir; // resolved: flag, then the built assets
     bool checkAssets = false;
     bool bot = false;
+    bool audio = false; // headless: play through the sound device, in real time
     // Windowed runs only.
     std::optional<int> width;  // window units; default: the remembered size, else 1280
     std::optional<int> height; // default: the remembered size, else 720

@@ -1,5 +1,7 @@
 #include "apps/dinogrove/WindowedLoop.h"
 
+#include "apps/dinogrove/GameAudio.h"
+
 #include <algorithm>
 #include <thread>
 
@@ -98,10 +100,11 @@ void WindowedLoop::HandleEvents() {
             closing_ = true;
             break;
         case InputEvent::Kind::FocusLost:
-            unfocused_ = true;
-            break;
         case InputEvent::Kind::FocusGained:
-            unfocused_ = false;
+            unfocused_ = event.kind == InputEvent::Kind::FocusLost;
+            if (audio_ != nullptr) {
+                audio_->FocusChanged(!unfocused_, pauseWhenUnfocused_);
+            }
             break;
         default:
             break;
@@ -142,6 +145,9 @@ void WindowedLoop::RunOneFrame() {
     }
     router_.ApplyJoystick();
     scene.RunFrame(realSeconds);
+    if (audio_ != nullptr) {
+        audio_->FollowCamera(scene);
+    }
     presenter_.Draw(scene, window_.framebufferWidth(), window_.framebufferHeight());
     const double ms = std::chrono::duration<double, std::milli>(FrameClock::now() - begin).count();
     totalMs_ += ms;

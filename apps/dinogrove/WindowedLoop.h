@@ -15,6 +15,7 @@
 
 namespace dino::app {
 
+class GameAudio;
 class GameWorld;
 class Presenter;
 
@@ -26,6 +27,8 @@ public:
     /// death in a limited run) is reached.
     FrameTimings Run();
     bool screenshotWritten() const { return screenshotWritten_; }
+    /// The sound to keep on the camera and to quieten while the window is in the background.
+    void SetAudio(GameAudio* audio) { audio_ = audio; }
     int powerUpsTaken() const { return bot_.powerUpsTaken(); }
 
 private:
@@ -59,6 +62,7 @@ private:
     bool vsyncActive_ = false;
     float deadFor_ = 0.0f;
     bool screenshotWritten_ = false;
+    GameAudio* audio_ = nullptr;
 };
 
 } // namespace dino::app

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "apps/dinogrove/GameAudio.h"
 #include "apps/dinogrove/GameSummary.h"
 #include "apps/dinogrove/GameWorld.h"
 #include "apps/dinogrove/Presenter.h"
@@ -71,11 +72,13 @@ int RunWindowed(GameWorld& world, const std::string& sceneName, const Options& o
     if (application != nullptr) {
         application->SetUrlOpener([&window](const std::string& url) { return window->OpenUrl(url); });
     }
+    const std::unique_ptr<GameAudio> audio = GameAudio::Start(scene, world.preferences());
     if (!world.Load(sceneName)) {
         return 1;
     }
     const CountersAtStart counters = CountersAtStart::Read(world.preferences());
     WindowedLoop loop(world, *window, *presenter, options);
+    loop.SetAudio(audio.get());
     const FrameTimings timings = loop.Run();
     WriteWindowPreferences(world.preferences(), *window);
     if (application != nullptr) {
