@@ -2,6 +2,7 @@
 // asset check on sound and on broken assets, and a windowed start where there is no display.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,19 @@ TEST_F(GameBinary, AHeadlessRunPrintsItsSummaryLine) {
     EXPECT_EQ(log.find("data dir: "), 0u) << "the log starts with the data dir";
     EXPECT_NE(log.find("assets dir: "), std::string::npos);
     EXPECT_TRUE(std::filesystem::exists(scratch / "data" / "log.txt"));
+}
+
+TEST_F(GameBinary, WithoutASoundDeviceAHeardRunSaysSoOnceAndPlaysSilently) {
+    // No sound system OpenAL Soft knows of: the device cannot open, whatever the machine has.
+    const Outcome run = RunGame(
+        "env ALSOFT_DRIVERS=none-at-all",
+        "--headless --audio --scene MainMenu --frames 30 --data-dir " + (scratch / "data").string(), scratch / "err");
+    ASSERT_EQ(run.exitCode, 0) << ReadFile(scratch / "err");
+    EXPECT_EQ(nlohmann::json::parse(run.out)["frames"], 30);
+    const std::string log = ReadFile(scratch / "err");
+    EXPECT_NE(log.find("Sound: no sound device could be opened; the game runs silent"), std::string::npos) << log;
+    EXPECT_EQ(log.find("AL lib"), std::string::npos) << "the sound library's own complaints stay off\n" << log;
+    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << "data dir, assets dir and the sound line\n" << log;
 }
 
 TEST_F(GameBinary, TheSameSeedAndFrameTimeGiveTheSameRun) {

@@ -4,7 +4,12 @@
 #include <AL/alc.h>
 #include <AL/alext.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <unordered_map>
 #include <vector>
 
@@ -24,6 +29,31 @@ struct Binding {
     float gain = -1.0f; // as last given to the voice; -1 before the first
     float pitch = -1.0f;
 };
+
+/// Opens the default device with the sound libraries' own complaints kept off the console: on a
+/// machine without sound they print a screenful each, where the game says one line. Setting
+/// ALSOFT_LOGLEVEL yourself brings OpenAL Soft's messages back.
+ALCdevice* OpenQuietly() {
+    setenv("ALSOFT_LOGLEVEL", "0", 0);
+    std::fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    const int nothing = open("/dev/null", O_WRONLY);
+    if (saved >= 0 && nothing >= 0) {
+        dup2(nothing, STDERR_FILENO);
+    }
+    ALCdevice* device = alcOpenDevice(nullptr);
+    if (saved >= 0 && nothing >= 0) {
+        std::fflush(stderr);
+        dup2(saved, STDERR_FILENO);
+    }
+    if (nothing >= 0) {
+        close(nothing);
+    }
+    if (saved >= 0) {
+        close(saved);
+    }
+    return device;
+}
 
 bool Playable(const AudioClip* clip) {
     return clip != nullptr && clip->length() > 0.0f && (clip->streamed() || clip->hasSamples());
@@ -197,7 +227,7 @@ struct OpenAlAudio::Impl {
 
 std::unique_ptr<OpenAlAudio> OpenAlAudio::Open(const OpenAlSettings& settings) {
     auto impl = std::make_unique<Impl>();
-    impl->device = alcOpenDevice(nullptr);
+    impl->device = OpenQuietly();
     if (impl->device == nullptr) {
         Log::Info("Sound: no sound device could be opened; the game runs silent");
         return nullptr;
