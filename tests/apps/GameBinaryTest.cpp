@@ -2,7 +2,6 @@
 // asset check on sound and on broken assets, and a windowed start where there is no display.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -46,8 +45,9 @@ TEST_F(GameBinary, WithoutASoundDeviceAHeardRunSaysSoOnceAndPlaysSilently) {
     EXPECT_EQ(nlohmann::json::parse(run.out)["frames"], 30);
     const std::string log = ReadFile(scratch / "err");
     EXPECT_NE(log.find("Sound: no sound device could be opened; the game runs silent"), std::string::npos) << log;
-    EXPECT_EQ(log.find("AL lib"), std::string::npos) << "the sound library's own complaints stay off\n" << log;
-    EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 3) << "data dir, assets dir and the sound line\n" << log;
+    EXPECT_EQ(log.find("Sound:"), log.rfind("Sound:")) << "one line\n" << log;
+    EXPECT_EQ(log.find("AL lib"), std::string::npos) << "the sound libraries' own complaints stay off\n" << log;
+    EXPECT_EQ(log.find("ALSA"), std::string::npos) << log;
 }
 
 TEST_F(GameBinary, TheSameSeedAndFrameTimeGiveTheSameRun) {

@@ -363,13 +363,20 @@ void OpenAlAudio::SourceRemoved(const AudioSource& source) {
 
 void OpenAlAudio::Update(const std::vector<AudioSource*>& /*sources*/) {
     Impl& impl = *impl_;
-    for (auto& [source, binding] : impl.bindings) {
-        impl.Follow(*source, binding);
-    }
     impl.returned.clear();
     impl.streamer->TakeReturnedVoices(impl.returned);
     for (const ALuint voice : impl.returned) {
+        // A stream that played out on its own still has its source pointing at the voice.
+        for (auto& [source, binding] : impl.bindings) {
+            if (binding.stream != 0 && binding.voice == voice) {
+                binding.voice = 0;
+                binding.stream = 0;
+            }
+        }
         impl.GiveBack(voice);
+    }
+    for (auto& [source, binding] : impl.bindings) {
+        impl.Follow(*source, binding);
     }
     impl.problems.clear();
     impl.streamer->TakeProblems(impl.problems);

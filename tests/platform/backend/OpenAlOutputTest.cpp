@@ -103,6 +103,54 @@ TEST_F(OpenAlOutputTest, ThePickupSoundIsHeardAtItsVolume) {
     }
 }
 
+TEST_F(OpenAlOutputTest, MutedSoundIsSilentAndPausedMusicGoesOnWhereItWas) {
+    {
+        HeardScene heard;
+        ASSERT_NE(heard.output, nullptr);
+        AudioSource& source = heard.scene.CreateObject("Pickup").AddComponent<AudioSource>();
+        source.SetPlayOnAwake(false);
+        source.SetClip(FindAudioClip(heard.scene, "death"));
+        heard.output->SetMuted(true);
+        RunInRealTime(heard.scene, 30, [&](int frame) {
+            if (frame == 2) {
+                source.Play();
+            }
+        });
+    }
+    EXPECT_LT(ReadRecording().Energy(), 1e-9) << "nothing is heard while muted";
+
+    {
+        HeardScene heard;
+        ASSERT_NE(heard.output, nullptr);
+        AudioSource& music = heard.scene.CreateObject("Music").AddComponent<AudioSource>();
+        music.SetPlayOnAwake(false);
+        music.SetClip(FindAudioClip(heard.scene, "music/SunnyMeadow"));
+        RunInRealTime(heard.scene, 30, [&](int frame) {
+            if (frame == 0) {
+                music.Play();
+            }
+        });
+        heard.output->SetPaused(true);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        heard.output->SetPaused(false);
+        RunInRealTime(heard.scene, 30);
+    }
+    // Music, half a second held in silence, then music again.
+    const Recording recording = ReadRecording();
+    const std::size_t window = 441;
+    std::size_t quiet = 0, longest = 0;
+    bool heardAfter = false;
+    for (std::size_t at = 0; at + window <= recording.frames(); at += window) {
+        const bool silent = recording.Energy(at, at + window) / window < 1e-7;
+        quiet = silent ? quiet + 1 : 0;
+        longest = std::max(longest, quiet);
+        heardAfter = heardAfter || (!silent && longest >= 40);
+    }
+    EXPECT_GE(longest, 40u) << "held while paused";
+    EXPECT_LE(longest, 60u);
+    EXPECT_TRUE(heardAfter) << "and heard again after";
+}
+
 TEST_F(OpenAlOutputTest, QuickPickupsRiseInPitch) {
     {
         HeardScene heard;
@@ -132,6 +180,39 @@ TEST_F(OpenAlOutputTest, QuickPickupsRiseInPitch) {
     RecordProperty("dominant_hz", fmt::format("{} {} {}", dominant[0], dominant[1], dominant[2]));
     EXPECT_NEAR(dominant[1] / dominant[0], 1.1, 0.02) << dominant[0] << " " << dominant[1];
     EXPECT_NEAR(dominant[2] / dominant[0], 1.2, 0.02) << dominant[0] << " " << dominant[2];
+}
+
+TEST_F(OpenAlOutputTest, AStreamThatPlaysOutGivesItsVoiceBackToThePool) {
+    const std::filesystem::path file = RecordingDir() / "short.ogg";
+    ASSERT_EQ(
+        std::system(fmt::format("sox -n -r 44100 -c 2 '{}' synth 0.4 sine 300 2>/dev/null", file.string()).c_str()), 0);
+    HeardScene heard;
+    ASSERT_NE(heard.output, nullptr);
+    const AudioClip* tune = AudioService::Of(heard.scene)->clips().Add(AudioClip::Streamed("short", 0.4f, file));
+    AudioSource& music = heard.scene.CreateObject("Music").AddComponent<AudioSource>();
+    music.SetPlayOnAwake(false);
+    music.SetClip(tune);
+    AudioSource& effect = heard.scene.CreateObject("Effect").AddComponent<AudioSource>();
+    effect.SetPlayOnAwake(false);
+    effect.SetClip(FindAudioClip(heard.scene, "death"));
+    RunInRealTime(heard.scene, 60, [&](int frame) {
+        if (frame == 0) {
+            music.Play();
+        }
+        if (frame == 5) {
+            EXPECT_EQ(heard.output->streamCount(), 1);
+            EXPECT_EQ(heard.output->voicesInUse(), 1);
+        }
+    });
+    EXPECT_FALSE(music.isPlaying());
+    EXPECT_EQ(heard.output->streamCount(), 0);
+    EXPECT_EQ(heard.output->voicesInUse(), 0) << "the stream's voice went back to the pool";
+    effect.Play();
+    RunInRealTime(heard.scene, 3);
+    EXPECT_EQ(heard.output->voicesInUse(), 1);
+    effect.Stop();
+    heard.scene.RunFrame(1.0f / 60.0f);
+    EXPECT_EQ(heard.output->voicesInUse(), 0);
 }
 
 TEST_F(OpenAlOutputTest, MusicPlaysThroughASceneLoadWithoutAGap) {
