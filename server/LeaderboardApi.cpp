@@ -114,6 +114,22 @@ std::optional<int> LimitOf(const Request& request) {
     return limit >= 1 && limit <= kMaxLimit ? std::optional<int>(limit) : std::nullopt;
 }
 
+std::optional<ApiError> CheckAnnouncedLength(const Request& request, std::size_t maxBodyBytes) {
+    if (!request.has_header("Content-Length")) {
+        return std::nullopt;
+    }
+    const std::string text = request.get_header_value("Content-Length");
+    const bool digits =
+        !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (!digits) {
+        return ApiError{400, "bad_request", "Content-Length must be a number of bytes"};
+    }
+    if (text.size() > 9 || std::stoull(text) > maxBodyBytes) {
+        return ApiError{413, "too_large", "the request body is larger than the server accepts"};
+    }
+    return std::nullopt;
+}
+
 const ApiError kBadLimit{400, "bad_limit", "limit must be an integer from 1 to 100"};
 const ApiError kUnauthorized{401, "unauthorized", "a valid Authorization: Bearer <token> header is required"};
 const ApiError kUnknownToken{401, "unauthorized", "the token is not known to this server"};
@@ -130,6 +146,11 @@ LeaderboardApi::LeaderboardApi(LeaderboardStore& store, const ServerSettings& se
     : store(store), settings(settings), perAddress(settings.perAddress), perIdentity(settings.perIdentity) {}
 
 Handled LeaderboardApi::Start(const Request& request, Response& response) {
+    // A body announced too large is refused before a byte of it is read (or waited for).
+    if (const std::optional<ApiError> refused = CheckAnnouncedLength(request, settings.maxBodyBytes)) {
+        SendError(response, *refused);
+        return Handled::Handled;
+    }
     const Target target = Resolve(request.path);
     if (target.route == Route::None) {
         SendError(response, {404, "not_found", "no such resource"});

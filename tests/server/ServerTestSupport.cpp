@@ -56,8 +56,10 @@ HttpAnswer Parse(const std::string& raw) {
     answer.status = std::atoi(raw.c_str() + 9);
     answer.headers = raw.substr(0, headEnd);
     answer.body = raw.substr(headEnd + 4);
-    if (const std::optional<std::size_t> length = ContentLength(answer.headers);
-        length && *length < answer.body.size()) {
+    if (const std::optional<std::size_t> length = ContentLength(answer.headers); length) {
+        if (answer.body.size() < *length) {
+            return HttpAnswer{}; // cut short: no answer as far as a client can tell
+        }
         answer.body.resize(*length);
     }
     return answer;

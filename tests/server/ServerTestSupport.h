@@ -55,7 +55,7 @@ struct HttpAnswer {
 };
 
 /// Sends `request` as raw bytes to 127.0.0.1:`port` and reads the answer until the server closes
-/// or `timeoutMs` passes. The answer's status is 0 when none came.
+/// or `timeoutMs` passes. The answer's status is 0 when none came or it was cut short.
 HttpAnswer RawRequest(int port, const std::string& request, int timeoutMs = 3000);
 /// A well-formed request with Connection: close.
 HttpAnswer Request(int port, const std::string& method, const std::string& target, const std::string& body = {},
