@@ -54,12 +54,13 @@ struct ProjectSettings {
 /// The render settings a quality level has when the project names it only: from index 0 (no
 /// shadow map, no multisampling, 0.75 render scale, 120 m, a quarter of the particles) up to 4
 /// (4096 texel shadows, 4 samples, 350 m, every particle); shadows reach 40 m up to index 2 and
-/// 60 m above it; indices past 4 get level 4's.
+/// 60 m above it; labels in the world show within 25, 35, 50, 60 and 70 m; indices past 4 get
+/// level 4's.
 QualityLevelSettings DefaultQualityLevelSettings(std::size_t index);
 
 /// Reads `assetsDir`/project.json into `out`. Each quality level is a name or an object
 /// {"name", "shadowMapSize", "msaaSamples", "renderScale", "drawDistance", "particleDensity",
-/// "shadowDistance"}
+/// "shadowDistance", "worldLabelDistance"}
 /// whose missing keys take the defaults of its index. On any problem returns false, leaves `out` as it
 /// was and appends one message per problem ("project.json: <JSON path>: <what is wrong>").
 bool LoadProjectSettings(const std::filesystem::path& assetsDir, ProjectSettings& out,

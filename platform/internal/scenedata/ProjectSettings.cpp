@@ -29,9 +29,9 @@ bool ProjectSettings::HasScene(std::string_view name) const {
 
 QualityLevelSettings DefaultQualityLevelSettings(std::size_t index) {
     static const QualityLevelSettings kDefaults[] = {
-        {0, 0, 0.75f, 120.0f, 0.25f, 40.0f},   {0, 0, 1.0f, 160.0f, 0.5f, 40.0f},
-        {1024, 2, 1.0f, 220.0f, 0.75f, 40.0f}, {2048, 4, 1.0f, 280.0f, 1.0f, 60.0f},
-        {4096, 4, 1.0f, 350.0f, 1.0f, 60.0f},
+        {0, 0, 0.75f, 120.0f, 0.25f, 40.0f, 25.0f},   {0, 0, 1.0f, 160.0f, 0.5f, 40.0f, 35.0f},
+        {1024, 2, 1.0f, 220.0f, 0.75f, 40.0f, 50.0f}, {2048, 4, 1.0f, 280.0f, 1.0f, 60.0f, 60.0f},
+        {4096, 4, 1.0f, 350.0f, 1.0f, 60.0f, 70.0f},
     };
     return kDefaults[std::min(index, std::size(kDefaults) - 1)];
 }
@@ -298,6 +298,8 @@ private:
                 ReadNumber(value, at, 0.0, 1.0, "a fraction from 0 to 1", settings.particleDensity);
             } else if (key == "shadowDistance") {
                 ReadNumber(value, at, 1.0, 1000.0, "metres from 1 to 1000", settings.shadowDistance);
+            } else if (key == "worldLabelDistance") {
+                ReadNumber(value, at, 1.0, 1000.0, "metres from 1 to 1000", settings.worldLabelDistance);
             } else {
                 problems_.Add(at, "unknown key");
             }

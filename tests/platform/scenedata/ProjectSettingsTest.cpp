@@ -122,13 +122,16 @@ TEST_F(ProjectSettingsTest, QualityLevelsAreNamesOrObjectsWhoseMissingSettingsKe
     EXPECT_TRUE(medium.shadows()) << "a key the object leaves out keeps its level's default";
     EXPECT_EQ(medium.msaaSamples, 0);
     EXPECT_EQ(medium.shadowDistance, 25.0f);
+    EXPECT_EQ(medium.worldLabelDistance, 50.0f) << "labels in the world keep Medium's distance";
+    EXPECT_EQ(project.qualityLevelSettings[0].worldLabelDistance, 25.0f);
 }
 
 TEST_F(ProjectSettingsTest, AQualityLevelsSettingOutOfItsBoundsIsRefusedByName) {
     Write("project.json", R"({
         "tags": [], "layers": {"Default": 0}, "scenes": ["Main"],
         "qualityLevels": [{"name": "Odd", "shadowMapSize": 1000, "msaaSamples": 3, "renderScale": 0.1,
-                           "drawDistance": -5, "particleDensity": 2, "shadowDistance": "far", "bloom": true}],
+                           "drawDistance": -5, "particleDensity": 2, "shadowDistance": "far", "bloom": true,
+                           "worldLabelDistance": 0}],
         "defaultQualityLevel": 0
     })");
     ProjectSettings project;
@@ -143,6 +146,7 @@ TEST_F(ProjectSettingsTest, AQualityLevelsSettingOutOfItsBoundsIsRefusedByName) 
                             "project.json: qualityLevels[0].shadowDistance: expected metres from 1 to 1000",
                             "project.json: qualityLevels[0].shadowMapSize: expected 0 (no shadow map) or a power of "
                             "two from 256 to 8192",
+                            "project.json: qualityLevels[0].worldLabelDistance: expected metres from 1 to 1000",
                         }));
 }
 
