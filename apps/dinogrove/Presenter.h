@@ -1,9 +1,10 @@
 #pragma once
 // Draws the game into the window: the render world builds the frame's draw list, the GL backend
-// draws it, and a screenshot reads it back. In a build without the renderer it draws nothing,
-// so the window and its loop still run.
+// draws it, the interface is drawn over it, and a screenshot reads it back. In a build without the
+// renderer it draws nothing, so the window and its loop still run.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ class Scene;
 class Window;
 struct DrawList;
 struct ProjectSettings;
+struct UiDrawList;
 } // namespace dino
 
 namespace dino::app {
@@ -31,8 +33,13 @@ public:
 
     /// Whether this build draws anything at all.
     static bool drawsFrames();
-    /// Builds and draws the frame; a zero size draws nothing.
-    void Draw(Scene& scene, std::int32_t framebufferWidth, std::int32_t framebufferHeight);
+    /// Installs the screen's interface into `scene` (before its first load): the font from the
+    /// built assets, the player's interface scale, the clipboard through the window. Nothing in a
+    /// build without the interface.
+    void InstallInterface(Window& window, Scene& scene, const std::filesystem::path& assetsDir);
+    /// Builds and draws the frame, the interface over it; `realSeconds` runs the interface's own
+    /// animations. A zero size draws nothing.
+    void Draw(Scene& scene, std::int32_t framebufferWidth, std::int32_t framebufferHeight, float realSeconds = 0.0f);
     /// Writes the last frame drawn to a PNG file; false with `error` set when it cannot.
     bool Screenshot(const std::string& path, std::string& error);
     /// Draw calls of the last frame (0 without a renderer).
@@ -40,9 +47,12 @@ public:
 
 private:
     Presenter();
+    void DrawInterface(Scene& scene, std::int32_t framebufferWidth, std::int32_t framebufferHeight, float realSeconds);
 
     std::unique_ptr<GraphicsBackend> backend_;
     std::unique_ptr<DrawList> list_;
+    std::unique_ptr<UiDrawList> ui_;
+    float worldLabelDistance_ = -1.0f; // the distance last handed to the interface
     bool drewAFrame_ = false;
 };
 

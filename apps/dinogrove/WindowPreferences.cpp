@@ -1,5 +1,8 @@
 #include "apps/dinogrove/WindowPreferences.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "platform/Preferences.h"
 #include "platform/Window.h"
 
@@ -48,6 +51,11 @@ void WriteWindowPreferences(Preferences& preferences, const Window& window) {
 
 bool PauseWhenUnfocused(const Preferences& preferences) {
     return preferences.GetInt(windowkeys::PauseWhenUnfocused, 1) != 0;
+}
+
+float UiScale(const Preferences& preferences) {
+    const float scale = preferences.GetFloat(windowkeys::UiScale, 1.0f);
+    return std::isfinite(scale) ? std::clamp(scale, 0.75f, 1.5f) : 1.0f;
 }
 
 } // namespace dino::app

@@ -1,7 +1,8 @@
 #pragma once
 // What the game remembers about its window between runs, in the preference store under keys of
-// its own (never the game's keys): the windowed size and position, fullscreen, and whether a
-// window that loses the focus pauses the game. docs/preferences.md lists the keys.
+// its own (never the game's keys): the windowed size and position, fullscreen, whether a window
+// that loses the focus pauses the game, and the interface's scale. docs/preferences.md lists the
+// keys.
 
 #include <string_view>
 
@@ -20,6 +21,7 @@ inline constexpr std::string_view X = "dinogrove.window.x";           // desktop
 inline constexpr std::string_view Y = "dinogrove.window.y";
 inline constexpr std::string_view Fullscreen = "dinogrove.window.fullscreen";                 // 0 or 1
 inline constexpr std::string_view PauseWhenUnfocused = "dinogrove.window.pauseWhenUnfocused"; // 0 or 1, default 1
+inline constexpr std::string_view UiScale = "dinogrove.ui.scale"; // float, multiple of the canvas scale
 } // namespace windowkeys
 
 /// The remembered window: stored values that make no sense (a size below 320 × 240 or above
@@ -29,5 +31,7 @@ void ReadWindowPreferences(const Preferences& preferences, WindowSettings& setti
 void WriteWindowPreferences(Preferences& preferences, const Window& window);
 /// Whether losing the focus pauses the game (default yes).
 bool PauseWhenUnfocused(const Preferences& preferences);
+/// The player's interface scale: 1 when nothing (or no number) is stored, else clamped to 0.75..1.5.
+float UiScale(const Preferences& preferences);
 
 } // namespace dino::app

@@ -15,6 +15,10 @@
 #include "platform/Log.h"
 #include "platform/Scene.h"
 
+#if DINOGROVE_HAS_CANVAS
+#include "platform/Canvas.h"
+#endif
+
 namespace dino::app {
 namespace {
 
@@ -22,6 +26,34 @@ namespace {
 constexpr auto kWaitingPoll = std::chrono::milliseconds(50);
 // How long an attract-mode bot lies dead before it plays again (the death panel shows meanwhile).
 constexpr float kAttractRestartSeconds = 4.0f;
+
+#if DINOGROVE_HAS_CANVAS
+CanvasSystem* InterfaceOf(const Scene& scene) {
+    return CanvasSystem::Of(scene);
+}
+#else
+struct NoInterface {
+    bool Handle(const InputEvent&) { return false; }
+    bool IsOverUi(Vector2) const { return false; }
+    bool wantsTextInput() const { return false; }
+    bool hasOpenPopup() const { return false; }
+};
+NoInterface* InterfaceOf(const Scene&) {
+    return nullptr;
+}
+#endif
+
+// Releases always reach the router too: a key or a finger it saw go down must not stay held
+// because the interface took the release.
+bool IsRelease(const InputEvent& event) {
+    using Kind = InputEvent::Kind;
+    return event.kind == Kind::KeyUp || event.kind == Kind::PointerUp || event.kind == Kind::PointerCancel ||
+           event.kind == Kind::GamepadButtonUp || event.kind == Kind::GamepadRemoved;
+}
+
+bool IsEscape(const InputEvent& event) {
+    return event.kind == InputEvent::Kind::KeyDown && event.key == WindowKey::Escape;
+}
 
 bool PlayerDead() {
     const GameController* controller = GameController::instance;
@@ -53,6 +85,10 @@ InputHooks WindowedLoop::Hooks() {
         if (GameController* controller = GameController::instance) {
             ToggleEndRunPanel(*controller);
         }
+    };
+    hooks.isOverUi = [this](Vector2 position) {
+        const auto* ui = InterfaceOf(world_.scene());
+        return ui != nullptr && ui->IsOverUi(position);
     };
     return hooks;
 }
@@ -113,7 +149,39 @@ void WindowedLoop::HandleEvents() {
             window_.SetFullscreen(!window_.fullscreen());
             continue;
         }
+        Route(event);
+    }
+    FollowTextInput();
+}
+
+// The interface sees every event first; the joystick and the taps get what it leaves. Escape
+// closes an open popup, and only without one does it end the run.
+void WindowedLoop::Route(const InputEvent& event) {
+    auto* ui = InterfaceOf(world_.scene());
+    if (ui == nullptr) {
         router_.Handle(event);
+        return;
+    }
+    if (IsEscape(event)) {
+        if (ui->hasOpenPopup()) {
+            ui->Handle(event);
+        } else {
+            router_.Handle(event);
+        }
+        return;
+    }
+    const bool taken = ui->Handle(event);
+    if (!taken || IsRelease(event)) {
+        router_.Handle(event);
+    }
+}
+
+void WindowedLoop::FollowTextInput() {
+    const auto* ui = InterfaceOf(world_.scene());
+    const bool wanted = ui != nullptr && ui->wantsTextInput();
+    if (wanted != textInput_) {
+        textInput_ = wanted;
+        window_.SetTextInput(wanted);
     }
 }
 
@@ -148,7 +216,7 @@ void WindowedLoop::RunOneFrame() {
     if (audio_ != nullptr) {
         audio_->FollowCamera(scene);
     }
-    presenter_.Draw(scene, window_.framebufferWidth(), window_.framebufferHeight());
+    presenter_.Draw(scene, window_.framebufferWidth(), window_.framebufferHeight(), realSeconds);
     const double ms = std::chrono::duration<double, std::milli>(FrameClock::now() - begin).count();
     totalMs_ += ms;
     timings_.msPerFrameMax = std::max(timings_.msPerFrameMax, ms);

@@ -1,8 +1,9 @@
 #pragma once
 // The real-time frame loop of a windowed run. Each pass: the window's events (close, resize,
-// focus, the fullscreen keys, then the input router), a wait while the window is minimised or
-// paused (events still handled, a few times a second), else one frame of the measured length,
-// drawn and shown, then a sleep until the next frame is due.
+// focus, the fullscreen keys, then the interface, then the input router for what the interface
+// left), a wait while the window is minimised or paused (events still handled, a few times a
+// second), else one frame of the measured length, drawn and shown, then a sleep until the next
+// frame is due.
 
 #include <vector>
 
@@ -35,6 +36,8 @@ private:
     bool Pass();
     void HandleEvents();
     bool TogglesFullscreen(const InputEvent& event) const;
+    void Route(const InputEvent& event);
+    void FollowTextInput();
     bool Waiting() const;
     void RunOneFrame();
     void FollowVsync();
@@ -63,6 +66,7 @@ private:
     float deadFor_ = 0.0f;
     bool screenshotWritten_ = false;
     GameAudio* audio_ = nullptr;
+    bool textInput_ = false; // whether the window delivers text events now
 };
 
 } // namespace dino::app

@@ -65,6 +65,7 @@ int RunWindowed(GameWorld& world, const std::string& sceneName, const Options& o
     if (presenter == nullptr) {
         return NoWindow("cannot draw on " + window->contextDescription() + ": " + error);
     }
+    presenter->InstallInterface(*window, scene, options.assetsDir);
     if (!Presenter::drawsFrames()) {
         Log::Warning("this build has no renderer yet: the window stays blank while the game runs");
     }
