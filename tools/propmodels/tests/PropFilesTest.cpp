@@ -238,6 +238,21 @@ TEST_F(PropFiles, EveryModelStandsOnItsGroundAndKeepsItsTriangleBudget) {
     }
 }
 
+// The object that names the model: the root, or a pickup's "Look" child (which spins while the
+// root's trigger stays still).
+const nlohmann::json& ModelHolder(const nlohmann::json& object) {
+    const auto children = object.find("children");
+    if (children == object.end() || !children->is_array()) {
+        return object;
+    }
+    for (const nlohmann::json& child : *children) {
+        if (child.is_object() && child.value("name", "") == "Look") {
+            return child;
+        }
+    }
+    return object;
+}
+
 // Read from the templates themselves, so a resized collider or obstacle fails here until the model
 // is resized with it.
 TEST_F(PropFiles, EveryModelFitsTheColliderOrObstacleOfTheTemplateThatShowsIt) {
@@ -246,7 +261,9 @@ TEST_F(PropFiles, EveryModelFitsTheColliderOrObstacleOfTheTemplateThatShowsIt) {
         const nlohmann::json object =
             ReadJson(fs::path(DINOGROVE_SOURCE_DIR) / "assets" / "templates" / prop.templatePath);
         ASSERT_TRUE(object.is_object()) << prop.templatePath;
-        EXPECT_EQ(object.value("model", ""), std::string("models/props/") + prop.id + ".glb");
+        const nlohmann::json& holder = ModelHolder(object);
+        EXPECT_EQ(holder.value("model", ""), std::string("models/props/") + prop.id + ".glb");
+        EXPECT_FALSE(holder.contains("transform")) << "the model's holder sits at the root's origin";
         const Bounds bounds = BoundsOf(object);
         const std::shared_ptr<const Model> model = Load(prop.id);
         ASSERT_NE(model, nullptr);

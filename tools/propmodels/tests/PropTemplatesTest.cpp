@@ -77,9 +77,15 @@ protected:
 
 fs::path PropTemplates::assets;
 
-// The model's renderer, on the one child the model adds.
+// The model's renderer, on the one child the model adds. A pickup shows its model through a
+// "Look" child that spins; it sits on the root's origin, so the model is placed as on the root.
 const MeshRenderer* ModelRenderer(const SceneObject& root, const char* node) {
-    const Transform* child = root.transform().FindChild(node);
+    const Transform* look = root.transform().FindChild("Look");
+    if (look != nullptr) {
+        EXPECT_EQ(look->localPosition(), Vector3::Zero());
+        EXPECT_EQ(look->childCount(), 1) << "the model adds one child";
+    }
+    const Transform* child = (look != nullptr ? *look : root.transform()).FindChild(node);
     if (child == nullptr) {
         ADD_FAILURE() << "no child " << node;
         return nullptr;
