@@ -61,6 +61,10 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* 
     cli.add_option("--quality", o.quality, "Graphics quality level, 0 to the project's highest")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--screenshot", o.screenshot, "Write the last frame drawn to this PNG file (windowed runs)");
+    cli.add_option("--end-run-at", o.endRunAt,
+                   "End the run after this frame, as the end-run button does (windowed runs; for screenshots of "
+                   "the death panel)")
+        ->check(CLI::PositiveNumber);
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     if (!reversed.empty()) {

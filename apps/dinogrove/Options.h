@@ -27,8 +27,9 @@ struct Options {
     std::optional<int> width;  // window units; default: the remembered size, else 1280
     std::optional<int> height; // default: the remembered size, else 720
     bool fullscreen = false;
-    std::optional<int> quality; // quality level index, checked against the project's levels
-    std::string screenshot;     // PNG of the last frame drawn; empty: none
+    std::optional<int> quality;        // quality level index, checked against the project's levels
+    std::string screenshot;            // PNG of the last frame drawn; empty: none
+    std::optional<long long> endRunAt; // frame after which the run ends as the end-run button ends it
 };
 
 struct ParseResult {

@@ -221,6 +221,7 @@ void WindowedLoop::RunOneFrame() {
     totalMs_ += ms;
     timings_.msPerFrameMax = std::max(timings_.msPerFrameMax, ms);
     ++timings_.frames;
+    EndRunWhenAsked();
     PlayAgainAfterDeath(realSeconds);
 }
 
@@ -244,6 +245,15 @@ bool WindowedLoop::LimitReached() const {
     }
     // A limited bot run ends with its dinosaur's death, as a headless one does.
     return options_.bot && (options_.frames || options_.seconds) && PlayerDead();
+}
+
+// --end-run-at: the run ends as the end-run panel's button ends it, so the next frames show the
+// death panel.
+void WindowedLoop::EndRunWhenAsked() {
+    if (options_.endRunAt && timings_.frames == *options_.endRunAt && GameController::instance != nullptr &&
+        !PlayerDead()) {
+        GameController::instance->EndRun();
+    }
 }
 
 // Attract mode: a bot with no limit plays on, run after run.

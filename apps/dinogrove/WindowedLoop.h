@@ -42,6 +42,7 @@ private:
     void RunOneFrame();
     void FollowVsync();
     bool LimitReached() const;
+    void EndRunWhenAsked();
     void PlayAgainAfterDeath(float realSeconds);
     void WriteScreenshot();
     InputHooks Hooks();

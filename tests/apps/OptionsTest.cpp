@@ -39,7 +39,7 @@ TEST(Options, ReadsEveryFlag) {
 TEST(Options, ReadsTheWindowFlags) {
     gEnvironment = {};
     const ParseResult r = Parse({"--width", "800", "--height", "600", "--fullscreen", "--quality", "3", "--screenshot",
-                                 "shot.png", "--frames", "5"});
+                                 "shot.png", "--frames", "5", "--end-run-at", "3"});
     ASSERT_EQ(r.action, ParseResult::Action::Run) << r.output;
     EXPECT_FALSE(r.options.headless) << "a window is the default";
     EXPECT_EQ(r.options.width, 800);
@@ -47,12 +47,14 @@ TEST(Options, ReadsTheWindowFlags) {
     EXPECT_TRUE(r.options.fullscreen);
     EXPECT_EQ(r.options.quality, 3);
     EXPECT_EQ(r.options.screenshot, "shot.png");
+    EXPECT_EQ(r.options.endRunAt, 3);
 
     const ParseResult none = Parse({});
     EXPECT_FALSE(none.options.width.has_value()) << "the remembered size applies";
     EXPECT_FALSE(none.options.quality.has_value()) << "the project's default level applies";
     EXPECT_FALSE(none.options.fullscreen);
     EXPECT_TRUE(none.options.screenshot.empty());
+    EXPECT_FALSE(none.options.endRunAt.has_value());
 }
 
 TEST(Options, DataDirComesFromFlagThenEnvironmentThenXdg) {
@@ -80,6 +82,7 @@ TEST(Options, RefusesBadFlagsWithOneMessage) {
                                                {"--quality", "-1"},
                                                {"--quality", "high"},
                                                {"--screenshot"},
+                                               {"--end-run-at", "0"},
                                                {"--headless", "--screenshot", "shot.png"}}) {
         const ParseResult r = Parse(bad);
         EXPECT_EQ(r.action, ParseResult::Action::Exit) << bad.front();
