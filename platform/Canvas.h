@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "platform/Component.h"
@@ -33,6 +34,11 @@ public:
     float matchWidthOrHeight = 0.5f;
     /// Canvases draw in ascending order (later on top).
     std::int32_t sortOrder = 0;
+
+protected:
+    // Tells the interface's widget registry, when one is installed.
+    void OnAttached() override;
+    void OnDetached() override;
 };
 
 struct CanvasSettings {
@@ -44,6 +50,8 @@ struct CanvasSettings {
     float uiScale = 1.0f;
     /// How far from the camera world-space widgets are drawn, metres (by quality level).
     float worldLabelDistance = 60.0f;
+    /// The bold face labels marked bold use (empty: the font file's "-Bold" sibling, if any).
+    std::filesystem::path boldFontFile;
 };
 
 class CanvasSystem : public SceneService {
@@ -70,6 +78,10 @@ public:
 
     virtual void SetUiScale(float scale) = 0;
     virtual void SetWorldLabelDistance(float metres) = 0;
+    /// Where the floating joystick is drawn while a finger holds it: the press's origin and the
+    /// joystick's radius, framebuffer pixels (the input router knows both). Without it, or while
+    /// nothing is held, the joystick rests where its placement puts it.
+    virtual void SetJoystickOrigin(std::function<std::optional<Vector2>()> origin, std::function<float()> radius) = 0;
     /// How the text field reads and writes the system clipboard (empty: paste does nothing).
     virtual void SetClipboard(std::function<std::string()> read, std::function<void(const std::string&)> write) = 0;
 };

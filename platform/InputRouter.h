@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 
 #include "platform/Math.h"
@@ -57,6 +58,11 @@ public:
     /// Whether any source (pointer, key or stick) is deflecting the joystick.
     bool steering() const;
     const InputRouterSettings& settings() const { return settings_; }
+    /// Where the pointer that steers went down (framebuffer pixels), while one is held: the floating
+    /// joystick is drawn there.
+    std::optional<Vector2> steeringOrigin() const;
+    /// The floating joystick's radius, framebuffer pixels.
+    float joystickRadiusPixels() const { return settings_.joystickRadius * ShorterSide(); }
 
     // --- Commands ------------------------------------------------------------------------------
 

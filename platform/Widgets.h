@@ -82,6 +82,11 @@ public:
     /// A soft dark shadow under the text, so it reads over the bright meadow.
     bool shadow = false;
 
+protected:
+    // Tells the interface's widget registry, when one is installed.
+    void OnAttached() override;
+    void OnDetached() override;
+
 private:
     std::string text_;
     Color colour_ = Color::White();
@@ -128,6 +133,11 @@ public:
     ImageShape shape = ImageShape::Pill;
     /// Corner radius of a Rectangle track, reference pixels.
     float cornerRadius = 0.0f;
+
+protected:
+    // Tells the interface's widget registry, when one is installed.
+    void OnAttached() override;
+    void OnDetached() override;
 
 private:
     float Constrained(float value) const;
@@ -299,13 +309,35 @@ public:
     /// The player taps the field: it takes the keyboard focus and fires onSelect with its text.
     /// Ignored unless interactable and active and enabled.
     void Select();
-    /// The player types `characters` into the focused field; those past the limit are dropped.
+    /// The player types `characters` into the focused field at the caret, replacing the selection;
+    /// those past the limit are dropped.
     void Type(std::string_view characters);
     /// The player deletes the last character of the focused field.
     void DeleteLastCharacter();
     /// The player finishes editing the focused field: it drops the focus and fires onEndEdit with
     /// its text. Ignored when the field does not have the focus.
     void EndEdit();
+
+    // Caret and selection, in characters (code points) from the start, 0..the text's count. The
+    // selection runs between the caret and its anchor; typing replaces it. Setting the text or
+    // taking the focus puts both at the end.
+    std::int32_t caretPosition() const { return caret_; }
+    std::int32_t selectionAnchor() const { return anchor_; }
+    bool hasSelection() const { return caret_ != anchor_; }
+    /// The selected part of the text ("" without a selection).
+    std::string selectedText() const;
+    /// The player moves the caret to `position` (clamped to the text); `extend` keeps the anchor
+    /// where it is, so the selection grows or shrinks. Ignored without the focus.
+    void MoveCaretTo(std::int32_t position, bool extend);
+    /// As MoveCaretTo, by `delta` characters; without `extend` a selection collapses to its end
+    /// in that direction first.
+    void MoveCaret(std::int32_t delta, bool extend);
+    /// The player selects the whole text.
+    void SelectAll();
+    /// Backspace: deletes the selection, or the character before the caret.
+    void DeleteBackward();
+    /// Delete: deletes the selection, or the character after the caret.
+    void DeleteForward();
 
     Event<std::string> onSelect;
     Event<std::string> onEndEdit;
@@ -327,11 +359,17 @@ protected:
 private:
     bool CanTakeInput() const;
     void CutToLimit();
+    std::int32_t CharacterTotal() const;
+    std::size_t ByteAt(std::int32_t character) const;
+    void EraseCharacters(std::int32_t from, std::int32_t to);
+    void CaretToEnd();
 
     std::string text_;
     bool interactable_ = true;
     std::int32_t characterLimit_ = 0;
     bool focused_ = false;
+    std::int32_t caret_ = 0;
+    std::int32_t anchor_ = 0;
 };
 
 /// A plain rectangle that groups widgets. Showing and hiding it sets its object's active flag, so

@@ -141,6 +141,14 @@ int InputRouter::FreeFingerIndex() const {
 
 // --- Commands --------------------------------------------------------------------------------------
 
+std::optional<Vector2> InputRouter::steeringOrigin() const {
+    if (!steeringPointerHeld_) {
+        return std::nullopt;
+    }
+    const auto it = presses_.find(steeringPointer_);
+    return it == presses_.end() ? std::nullopt : std::optional<Vector2>(it->second.start);
+}
+
 void InputRouter::SetFramebufferSize(std::int32_t width, std::int32_t height) {
     // A minimised window reports zero; keep the last real size so held drags keep their scale.
     if (width > 0 && height > 0) {

@@ -1,5 +1,7 @@
 #include "platform/Canvas.h"
 
+#include "platform/internal/widgets/WidgetRegistry.h"
+
 namespace dino {
 
 void Canvas::Describe(ComponentTypeBuilder<Canvas>& type) {
@@ -10,6 +12,14 @@ void Canvas::Describe(ComponentTypeBuilder<Canvas>& type) {
         .Field("matchWidthOrHeight", &Canvas::matchWidthOrHeight)
         .Range(0.0, 1.0)
         .Field("sortOrder", &Canvas::sortOrder);
+}
+
+void Canvas::OnAttached() {
+    WidgetRegistry::Entered(*this);
+}
+
+void Canvas::OnDetached() {
+    WidgetRegistry::Left(*this);
 }
 
 } // namespace dino

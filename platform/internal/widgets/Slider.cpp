@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/internal/widgets/WidgetRegistry.h"
 #include <fmt/format.h>
 
 namespace dino {
@@ -102,6 +103,14 @@ void Slider::Store(float value, bool notify) {
     if (notify) {
         onValueChanged.Fire(value_);
     }
+}
+
+void Slider::OnAttached() {
+    WidgetRegistry::Entered(*this);
+}
+
+void Slider::OnDetached() {
+    WidgetRegistry::Left(*this);
 }
 
 } // namespace dino

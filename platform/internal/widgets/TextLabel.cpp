@@ -1,6 +1,7 @@
 #include "platform/Widgets.h"
 
 #include "platform/internal/widgets/WidgetChecks.h"
+#include "platform/internal/widgets/WidgetRegistry.h"
 
 namespace dino {
 namespace {
@@ -30,6 +31,14 @@ void TextLabel::SetColour(const Color& colour) {
     if (widgets::IsFinite(colour)) {
         colour_ = colour;
     }
+}
+
+void TextLabel::OnAttached() {
+    WidgetRegistry::Entered(*this);
+}
+
+void TextLabel::OnDetached() {
+    WidgetRegistry::Left(*this);
 }
 
 } // namespace dino

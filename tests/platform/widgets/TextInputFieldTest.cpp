@@ -131,3 +131,48 @@ TEST_F(TextInputFieldTest, LoadingRefusesANegativeLimitAndCutsTheText) {
 
 } // namespace
 } // namespace dino::test
+
+namespace dino::test {
+namespace {
+
+class TextInputFieldCaret : public WidgetScene {
+protected:
+    TextInputFieldCaret() : field(widgetObject.AddComponent<TextInputField>()) {}
+    TextInputField& field;
+};
+
+TEST_F(TextInputFieldCaret, EditsHappenAtTheCaretInCharactersAndReplaceTheSelection) {
+    field.SetText("dïno");
+    field.Select();
+    EXPECT_EQ(field.caretPosition(), 4);
+    field.MoveCaret(-2, false); // between "dï" and "no"
+    field.Type("X");
+    EXPECT_EQ(field.text(), "dïXno");
+    field.DeleteBackward();
+    field.DeleteForward();
+    EXPECT_EQ(field.text(), "dïo");
+    field.MoveCaretTo(0, false);
+    field.MoveCaret(2, true);
+    EXPECT_EQ(field.selectedText(), "dï");
+    field.Type("ü");
+    EXPECT_EQ(field.text(), "üo");
+    EXPECT_EQ(field.caretPosition(), 1);
+}
+
+TEST_F(TextInputFieldCaret, InsertingMidTextRespectsTheLimitAndACollapsedMoveLeavesTheSelection) {
+    field.SetCharacterLimit(5);
+    field.SetText("abcd");
+    field.Select();
+    field.MoveCaretTo(1, false);
+    field.Type("XYZ");
+    EXPECT_EQ(field.text(), "aXbcd");
+    field.SelectAll();
+    field.MoveCaret(-1, false);
+    EXPECT_FALSE(field.hasSelection());
+    EXPECT_EQ(field.caretPosition(), 0);
+    field.MoveCaretTo(99, false);
+    EXPECT_EQ(field.caretPosition(), 5);
+}
+
+} // namespace
+} // namespace dino::test
