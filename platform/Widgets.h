@@ -81,6 +81,9 @@ public:
     bool wrap = true;
     /// A soft dark shadow under the text, so it reads over the bright meadow.
     bool shadow = false;
+    /// How much larger the text pops for a moment when it changes (0: not at all; 0.25 is a
+    /// quarter larger at the peak), so a rising score catches the eye.
+    float pulseOnChange = 0.0f;
 
 protected:
     // Tells the interface's widget registry, when one is installed.

@@ -69,6 +69,7 @@ void CanvasSystemImpl::SceneSwitching(Scene&) {
     focusedButton_ = {};
     openList_.reset();
     editedField_ = {};
+    pulses_.clear();
     nodes_.clear();
     reportedRects_.clear();
 }
@@ -122,6 +123,12 @@ void CanvasSystemImpl::Build(std::int32_t framebufferWidth, std::int32_t framebu
     PaintOpenList(painter);
     PaintToast(painter);
     texts_.EndFrame();
+    for (auto it = pulses_.begin(); it != pulses_.end();) {
+        it = it->second.used ? std::next(it) : pulses_.erase(it);
+    }
+    for (auto& [label, pulse] : pulses_) {
+        pulse.used = false;
+    }
 }
 
 std::int32_t CanvasSystemImpl::NodeAt(Vector2 position, bool pressable) const {

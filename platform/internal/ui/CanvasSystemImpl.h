@@ -128,6 +128,15 @@ private:
     float clock_ = 0.0f; // real seconds, for the caret blink and press feedback
     float caretShownAt_ = 0.0f;
 
+    struct Pulse {
+        std::string text;
+        float startedAt = -1e9f;
+        bool used = false;
+    };
+    /// How far through its pulse a label is (1 when none runs).
+    float PulseOf(const TextLabel& label);
+    std::unordered_map<const TextLabel*, Pulse> pulses_;
+
     std::map<std::int64_t, PointerHold> holds_;
     ObjectHandle hovered_;
     ObjectHandle focusedButton_;

@@ -247,14 +247,29 @@ void CanvasSystemImpl::PaintDropdown(const LaidOutNode& node, UiPainter& painter
     painter.Line({c.x, c.y - dy}, {c.x + arrow * 0.5f, c.y + dy}, 4.0f * s, ink);
 }
 
+float CanvasSystemImpl::PulseOf(const TextLabel& label) {
+    constexpr float kPulseSeconds = 0.3f;
+    Pulse& pulse = pulses_[&label];
+    pulse.used = true;
+    if (pulse.text != label.text()) {
+        // The first sight of a label is no change.
+        pulse.startedAt = pulse.text.empty() && pulse.startedAt < -1e8f ? -1e9f : clock_;
+        pulse.text = label.text();
+    }
+    const float t = (clock_ - pulse.startedAt) / kPulseSeconds;
+    return t >= 1.0f || t < 0.0f ? 0.0f : std::sin(t * 3.14159265f);
+}
+
 void CanvasSystemImpl::PaintLabel(const LaidOutNode& node, UiPainter& painter) {
     const TextLabel& label = *node.label;
     TextStyle style;
-    style.pixelSize = std::clamp(Finite(label.fontSize, 36.0f), 1.0f, 512.0f) * node.scale;
+    const float pulse = label.pulseOnChange > 0.0f ? PulseOf(label) * std::min(label.pulseOnChange, 2.0f) : 0.0f;
+    style.pixelSize = std::clamp(Finite(label.fontSize, 36.0f), 1.0f, 512.0f) * node.scale * (1.0f + pulse);
     style.align = AlignOf(label.alignment);
     style.verticalAlign = VerticalAlignOf(label.verticalAlignment);
     style.wrap = label.wrap;
-    PaintText(&label, label.text(), node.rect, style, label.bold, label.shadow, Finite(label.colour()), painter);
+    PaintText(&label, label.text(), pulse > 0.0f ? Scaled(node.rect, 1.0f + pulse) : node.rect, style, label.bold,
+              label.shadow, Finite(label.colour()), painter);
 }
 
 void CanvasSystemImpl::PaintText(const void* owner, std::string_view text, const ScreenRect& box,

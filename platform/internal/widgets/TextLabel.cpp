@@ -24,6 +24,8 @@ void TextLabel::Describe(ComponentTypeBuilder<TextLabel>& type) {
         .Field("bold", &TextLabel::bold)
         .Field("wrap", &TextLabel::wrap)
         .Field("shadow", &TextLabel::shadow)
+        .Field("pulseOnChange", &TextLabel::pulseOnChange)
+        .Range(0.0, 2.0)
         .AfterLoad(&CheckLoadedLabel);
 }
 

@@ -149,3 +149,36 @@ TEST_F(CanvasScene, ALongTextAndRemovedWidgetsNeverBreakAFrame) {
 
 } // namespace
 } // namespace dino::test
+
+namespace dino::test {
+namespace {
+
+float GlyphWidth(const UiDrawList& list) {
+    float lo = 1e9f, hi = -1e9f;
+    for (const UiVertex& v : list.vertices) {
+        if (v.paint == UiPaint::Glyph) {
+            lo = std::min(lo, v.position.x);
+            hi = std::max(hi, v.position.x);
+        }
+    }
+    return hi - lo;
+}
+
+TEST_F(CanvasScene, ALabelThatPulsesOnChangePopsForAMomentWhenItsTextChanges) {
+    Load(nlohmann::json::array({CanvasRoot(nlohmann::json::array({Widget(
+        "Score", {0.5f, 0.5f}, {0, 0}, {400, 100},
+        {{{"type", "TextLabel"}, {"fields", {{"text", "10"}, {"fontSize", 60}, {"pulseOnChange", 0.5}}}}})}))}));
+    canvas->Build(1920, 1080, 0.016f, drawn);
+    const float resting = GlyphWidth(drawn);
+    canvas->Build(1920, 1080, 0.016f, drawn);
+    EXPECT_FLOAT_EQ(GlyphWidth(drawn), resting) << "no pulse without a change";
+    Named("Score").GetComponent<TextLabel>()->SetText("20");
+    canvas->Build(1920, 1080, 0.016f, drawn); // the frame that shows the change starts the pulse
+    canvas->Build(1920, 1080, 0.13f, drawn);
+    EXPECT_GT(GlyphWidth(drawn), resting * 1.2f);
+    canvas->Build(1920, 1080, 0.5f, drawn);
+    EXPECT_NEAR(GlyphWidth(drawn), resting, resting * 0.05f);
+}
+
+} // namespace
+} // namespace dino::test
