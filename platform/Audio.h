@@ -159,8 +159,9 @@ public:
     /// Moves the playback position, clamped to the clip; ignored without a clip.
     void SetTime(float seconds);
 
-    /// Plays the clip from its start, cutting what it was playing. Does nothing without a clip or
-    /// while the source is not active and enabled.
+    /// Plays the clip from its start, cutting what it was playing. Does nothing without a clip
+    /// (the first such call on a source with no clip named logs one warning) or while the source
+    /// is not active and enabled.
     void Play();
     /// Stops the clip (position back to 0) and every one-shot.
     void Stop();
@@ -194,6 +195,7 @@ private:
     bool playOnAwake_ = true;
     bool playing_ = false;
     bool paused_ = false;
+    bool warnedNoClip_ = false;
     float time_ = 0.0f;
     std::vector<AudioOneShot> oneShots_;
     AudioService* service_ = nullptr;

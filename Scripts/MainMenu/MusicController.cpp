@@ -131,7 +131,10 @@ void MusicController::PlayTrack(const AudioClip* clip) {
         return;
     }
     musicSource->SetClip(clip);
-    musicSource->Play();
+    // A track that could not be read was reported when it was looked up; it is simply silence.
+    if (clip != nullptr) {
+        musicSource->Play();
+    }
 }
 
 } // namespace dino

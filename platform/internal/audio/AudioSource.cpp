@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/Log.h"
 #include "platform/Scene.h"
 #include "platform/SceneObject.h"
 
@@ -92,6 +93,11 @@ void AudioSource::SetTime(float seconds) {
 // --- Playback ------------------------------------------------------------------------------------
 
 void AudioSource::Play() {
+    if (clip_ == nullptr && clipName_.empty() && !warnedNoClip_) {
+        // A named clip that could not be read was reported by the library already.
+        warnedNoClip_ = true;
+        Log::Warning("Audio source on '" + object().name() + "': asked to play without a clip; it stays silent");
+    }
     if (clip_ == nullptr || !isActiveAndEnabled()) {
         return;
     }

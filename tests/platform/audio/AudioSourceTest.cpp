@@ -1,5 +1,6 @@
 #include "platform/Audio.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -217,6 +218,20 @@ TEST_F(AudioSourceTest, ScenesNameClipsThatResolveWhenTheSourceEntersTheScene) {
     EXPECT_EQ(sources[1]->clipName(), "no-such-clip");
     EXPECT_FALSE(sources[1]->isPlaying());
     EXPECT_NE(log.Text().find("no-such-clip"), std::string::npos);
+}
+
+TEST_F(AudioSourceTest, ASourceWithNoClipStaysSilentAndSaysSoOnce) {
+    LogCapture log;
+    AudioSource& bare = NewSource("bare");
+    for (int i = 0; i < 3; ++i) {
+        bare.Play();
+        RunFrames(1, 0.1f);
+    }
+    EXPECT_FALSE(bare.isPlaying());
+    const std::string text = log.Text();
+    EXPECT_NE(text.find("'bare': asked to play without a clip"), std::string::npos) << text;
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(std::count(journal.begin(), journal.end(), "played bare at 0"), 0);
 }
 
 TEST_F(AudioSourceTest, InstallingLaterPicksUpTheSourcesAlreadyThere) {
