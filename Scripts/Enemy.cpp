@@ -84,7 +84,9 @@ void Enemy::OnSetUp() {
 }
 
 void Enemy::OnFrame() {
-    if (isDead) {
+    // Stopped game time (the end-run panel) freezes the enemy with the rest of the world: no
+    // chase, and above all no bite on a player who cannot move.
+    if (isDead || scene().time().timeScale() <= 0.0f) {
         return;
     }
     const PhysicsWorld& physics = *PhysicsWorld::Of(scene());

@@ -31,7 +31,8 @@ void FoodPickup::OnTriggerEntered(Collider& other) {
         return;
     }
     Food& item = *food.GetComponent<Food>();
-    if (item.eaten) {
+    // A fallen dinosaur eats nothing: the run's score is final once the death panel shows it.
+    if (item.eaten || player->IsDead()) {
         return;
     }
     item.eaten = true;

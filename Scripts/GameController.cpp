@@ -89,6 +89,9 @@ void GameController::Describe(ComponentTypeBuilder<GameController>& type) {
 void GameController::OnCreate() {
     instance = this;
     Time& time = scene().time();
+    // A run left from the end-run panel stopped game time, and loading a scene keeps the clock:
+    // every run starts with time running.
+    time.SetTimeScale(1.0f);
     time.SetVSyncCount(0);
     time.SetTargetFrameRate(120);
 

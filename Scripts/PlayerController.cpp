@@ -345,6 +345,9 @@ void PlayerController::IncreaseAttackRange() {
 // --- Progression and power-ups -------------------------------------------------------------------
 
 void PlayerController::PickupFood(GameController::PointsAction foodPoints) {
+    if (isDead) {
+        return;
+    }
     xpAmount += GameController::instance->AddPoints(foodPoints, 1);
     UpdateXPBarUI();
     // One test per gain: a gain raises at most one level and the surplus is dropped.

@@ -24,6 +24,10 @@ void PowerUp::OnTriggerEntered(Collider& other) {
     if (collected_ || !other.object().CompareTag(PlayerDinoTransformTag())) {
         return;
     }
+    // A fallen dinosaur collects nothing; the power-up stays on the map.
+    if (GameController::instance->playerController->IsDead()) {
+        return;
+    }
     collected_ = true;
     ApplyEffect(*GameController::instance->playerController);
     // Same type again, so the map keeps its mix of power-ups.

@@ -274,6 +274,21 @@ TEST_F(EnemyTest, EveryEnemyStandsDownOnceThePlayerIsDead) {
     EXPECT_FALSE(enemy.walkPointSet);
 }
 
+TEST_F(EnemyTest, AnEnemyInReachNeverBitesWhileGameTimeIsStoppedAndBitesOnceItRunsAgain) {
+    RunStage run(*store);
+    Enemy& enemy = run.SpawnEnemyAt({2.0f, 0.0f, 0.0f});
+    run.scene.time().SetTimeScale(0.0f); // the end-run panel is open
+    for (int i = 0; i < 20; ++i) {
+        run.scene.RunFrame(kFrame);
+    }
+    EXPECT_FLOAT_EQ(run.player->Health, run.player->maxHealth);
+    EXPECT_FALSE(enemy.alreadyAttacked);
+
+    run.scene.time().SetTimeScale(1.0f);
+    run.scene.RunFrame(kFrame);
+    EXPECT_NEAR(run.player->maxHealth - run.player->Health, enemy.AttackDamage, 1e-4f);
+}
+
 TEST_F(EnemyTest, APassiveEnemyNeverActsButCanBeKilledForTheFullReward) {
     RunStage run(*store, Veteran());
     Enemy& enemy = run.SpawnEnemyAt({2.0f, 0.0f, 0.0f});

@@ -267,5 +267,28 @@ TEST_F(PickupsTest, APowerUpTouchingTwoOfTheDinosaursCollidersWorksOnce) {
     EXPECT_EQ(PowerUpsOfType(run, PowerUpType::LevelUp), 3);
 }
 
+TEST_F(PickupsTest, AFallenDinosaurNeitherEatsNorCollectsAndTheItemsStayOnTheMap) {
+    test::RunStage run(*store);
+    run.scene.RunFrame(kFrame);
+    run.player->TakeDamage(run.player->Health);
+    ASSERT_TRUE(run.player->IsDead());
+    const std::int32_t score = run.runController->scoreAmount();
+    const std::int32_t eaten = Stored(keys::StatPickedFood);
+
+    const ObjectHandle food = Place(run, *run.foodTemplates[2], run.mouth->transform().position(),
+                                    &run.runController->foodParent->transform())
+                                  .handle();
+    const ObjectHandle levelUp = Place(run, *run.powerUpTemplates[static_cast<int>(PowerUpType::LevelUp)],
+                                       run.PlayerDino().transform().position(), run.runController->powerUpParent)
+                                     .handle();
+    run.Run(0.5f, kFrame);
+
+    EXPECT_NE(run.scene.Resolve(food), nullptr);
+    EXPECT_NE(run.scene.Resolve(levelUp), nullptr);
+    EXPECT_EQ(run.runController->scoreAmount(), score);
+    EXPECT_EQ(Stored(keys::StatPickedFood), eaten);
+    EXPECT_EQ(run.player->Level, 1);
+}
+
 } // namespace
 } // namespace dino
