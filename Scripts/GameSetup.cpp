@@ -10,6 +10,9 @@
 #include "Scripts/FoodPickup.h"
 #include "Scripts/GameController.h"
 #include "Scripts/GameData/RegisterGameDataComponents.h"
+#include "Scripts/MainMenu/CharacterSelector.h"
+#include "Scripts/MainMenu/DisplayOptionsPanel.h"
+#include "Scripts/MainMenu/MainMenuController.h"
 #include "Scripts/MainMenu/MusicController.h"
 #include "Scripts/MainMenu/RotateDinoDisplay.h"
 #include "Scripts/PlayerAttackCollider.h"
@@ -68,6 +71,9 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     registry.Add<Spin>();
     registry.Add<TouchController>();
     registry.Add<ExtractTreeCollidersFromTerrain>();
+    registry.Add<MainMenuController>();
+    registry.Add<CharacterSelector>();
+    registry.Add<DisplayOptionsPanel>();
 }
 
 ModelImporter GameModelImporter() {
@@ -90,7 +96,11 @@ void InstallServices(Scene& scene, const ServiceSettings& settings) {
         application.qualityLevels = settings.qualityLevels;
         application.defaultQualityLevel = settings.defaultQualityLevel;
     }
-    InstallApplication(scene, application);
+    std::vector<ExternalPage> pages;
+    for (const auto& [name, address] : settings.externalPages) {
+        pages.push_back({name, address});
+    }
+    InstallApplication(scene, application).SetPages(std::move(pages));
 }
 
 } // namespace dino

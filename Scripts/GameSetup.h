@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/AssetLibrary.h"
@@ -20,6 +21,8 @@ struct ServiceSettings {
     /// The project's graphics quality levels and the default one.
     std::vector<std::string> qualityLevels;
     int defaultQualityLevel = 2;
+    /// The web pages the game links to: (name, address).
+    std::vector<std::pair<std::string, std::string>> externalPages;
 };
 
 /// Every component type of the platform and of the game.

@@ -16,6 +16,13 @@ namespace dino {
 
 class Scene;
 
+/// A web page the game links to, named so that code asks for it by name and the address stays
+/// project data.
+struct ExternalPage {
+    std::string name;
+    std::string address;
+};
+
 /// What the application starts with; the game passes the project's own quality levels.
 struct ApplicationSettings {
     /// Names of the graphics quality levels in index order.
@@ -23,6 +30,31 @@ struct ApplicationSettings {
     /// The level used until something else is chosen.
     std::int32_t defaultQualityLevel = 2;
 };
+
+/// How the player wants the window: the window layer applies a change when displayVersion()
+/// moves. Headless runs keep the values and apply nothing.
+struct DisplaySettings {
+    bool fullscreen = false;
+    /// On: every frame waits for the screen's refresh. Off: the scene's own frame pacing.
+    bool verticalSync = false;
+    /// The interface's size as a multiple of the canvas scale, 0.75 to 1.5.
+    float uiScale = 1.0f;
+    /// On: no frames run while the window has lost the focus.
+    bool pauseWhenUnfocused = true;
+};
+
+/// The preference keys the display settings are kept under; the window layer's own keys, never
+/// one of the game's.
+namespace displaykeys {
+inline constexpr std::string_view Fullscreen = "dinogrove.window.fullscreen";                 // 0 or 1, default 0
+inline constexpr std::string_view VerticalSync = "dinogrove.window.verticalSync";             // 0 or 1, default 0
+inline constexpr std::string_view PauseWhenUnfocused = "dinogrove.window.pauseWhenUnfocused"; // 0 or 1, default 1
+inline constexpr std::string_view UiScale = "dinogrove.ui.scale";                             // float, default 1
+} // namespace displaykeys
+
+/// Smallest and largest interface scale the player can choose.
+inline constexpr float kMinUiScale = 0.75f;
+inline constexpr float kMaxUiScale = 1.5f;
 
 /// The graphics quality levels and which one is in force. A renderer reads the current level
 /// each frame (version() tells it when to look again); changing it takes effect at once.
@@ -73,6 +105,12 @@ public:
     const std::vector<std::string>& openedUrls() const { return openedUrls_; }
     /// The frame-rate target in frames per second; -1 for the platform default.
     int targetFrameRate() const;
+    /// The address of the named page, or "" when the project names no such page.
+    const std::string& PageAddress(std::string_view name) const;
+    /// What the player chose for the window.
+    const DisplaySettings& display() const { return display_; }
+    /// Counts the changes of display(), starting at 0.
+    std::uint32_t displayVersion() const { return displayVersion_; }
 
     /// Asks for the page at `url` to open in the browser. An address that IsOpenableUrl refuses is
     /// logged and dropped; an accepted one is logged, recorded and handed to the opener if there
@@ -82,12 +120,20 @@ public:
     void Quit();
     /// Sets the frame-rate target of the scene's clock; 0 or less means the platform default.
     void SetTargetFrameRate(int framesPerSecond);
+    /// The pages the game links to, replacing any known before.
+    void SetPages(std::vector<ExternalPage> pages) { pages_ = std::move(pages); }
     /// The backend's way to open pages (null: record only).
     void SetUrlOpener(UrlOpener opener) { opener_ = std::move(opener); }
+    /// Replaces the display settings (the interface scale clamped to its range, a non-finite
+    /// one refused as 1) and counts the change.
+    void SetDisplay(const DisplaySettings& display);
 
 private:
     Scene& scene_;
     QualitySettings quality_;
+    std::vector<ExternalPage> pages_;
+    DisplaySettings display_;
+    std::uint32_t displayVersion_ = 0;
     std::vector<std::string> openedUrls_;
     UrlOpener opener_;
     bool quitRequested_ = false;

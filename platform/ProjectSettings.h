@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/DrawList.h"
@@ -38,6 +39,8 @@ struct ProjectSettings {
     float fixedDeltaTime = 0.02f;
     /// Longest frame the clock accepts, in seconds; longer frames are cut to it.
     float maximumDeltaTime = 1.0f / 3.0f;
+    /// Web pages the game links to: (name, address) in file order.
+    std::vector<std::pair<std::string, std::string>> externalPages;
 
     ProjectSettings() { layerCollisions.fill(0xffffffffu); }
 

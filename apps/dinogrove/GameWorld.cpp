@@ -36,6 +36,7 @@ GameWorld::GameWorld(const std::filesystem::path& assetsDir, const std::filesyst
     services.assetsDir = assetsDir;
     services.qualityLevels = settings_.qualityLevels;
     services.defaultQualityLevel = settings_.defaultQualityLevel;
+    services.externalPages = settings_.externalPages;
     InstallServices(*scene_, services);
     scene_->SetSceneSource(assets_.SceneSource());
 }

@@ -1,6 +1,7 @@
 #include "platform/Application.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <fmt/format.h>
 
@@ -18,6 +19,22 @@ Application::Application(Scene& scene, ApplicationSettings settings)
 
 int Application::targetFrameRate() const {
     return scene_.time().targetFrameRate();
+}
+
+const std::string& Application::PageAddress(std::string_view name) const {
+    static const std::string kNone;
+    for (const ExternalPage& page : pages_) {
+        if (page.name == name) {
+            return page.address;
+        }
+    }
+    return kNone;
+}
+
+void Application::SetDisplay(const DisplaySettings& display) {
+    display_ = display;
+    display_.uiScale = std::isfinite(display.uiScale) ? std::clamp(display.uiScale, kMinUiScale, kMaxUiScale) : 1.0f;
+    ++displayVersion_;
 }
 
 bool Application::OpenURL(std::string_view url) {

@@ -66,8 +66,9 @@ public:
             problems_.Add("", std::string("expected an object, got ") + KindName(file));
             return;
         }
-        static const char* const kKeys[] = {
-            "tags", "layers", "ignoredLayerCollisions", "scenes", "qualityLevels", "defaultQualityLevel", "time"};
+        static const char* const kKeys[] = {"tags",   "layers",        "ignoredLayerCollisions",
+                                            "scenes", "qualityLevels", "defaultQualityLevel",
+                                            "time",   "externalPages"};
         for (const auto& [key, value] : file.items()) {
             if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
                 problems_.Add(key, "unknown key");
@@ -79,6 +80,7 @@ public:
         ReadScenes(Required(file, "scenes"), out);
         ReadQuality(file, out);
         ReadTime(file, out);
+        ReadExternalPages(file, out);
     }
 
 private:
@@ -313,6 +315,27 @@ private:
             return;
         }
         target = value.get<float>();
+    }
+
+    // Addresses are checked where they are opened (only http and https ever are), so a page the
+    // project got wrong is refused with a log line instead of stopping the game.
+    void ReadExternalPages(const Json& file, ProjectSettings& out) {
+        const auto it = file.find("externalPages");
+        if (it == file.end()) {
+            return;
+        }
+        if (!it->is_object()) {
+            problems_.Add("externalPages", std::string("expected an object, got ") + KindName(*it));
+            return;
+        }
+        for (const auto& [name, address] : it->items()) {
+            if (!address.is_string()) {
+                problems_.Add(ChildPath("externalPages", name),
+                              std::string("expected an address, got ") + KindName(address));
+                continue;
+            }
+            out.externalPages.emplace_back(name, address.get<std::string>());
+        }
     }
 
     void ReadTime(const Json& file, ProjectSettings& out) {
