@@ -4,6 +4,7 @@
 #include <string>
 
 #include "Scripts/GameData/StoredKeys.h"
+#include "Scripts/MainMenu/MusicController.h"
 #include "Scripts/MainMenu/PlayerName.h"
 #include "Scripts/SFXController.h"
 #include "platform/Application.h"
@@ -22,6 +23,11 @@ constexpr const char* kDonationPage = "donationPage";
 
 const Color kOptionHighlight{47.0f / 255.0f, 123.0f / 255.0f, 59.0f / 255.0f, 1.0f};
 const Color kOptionPlain{0.5f, 0.5f, 0.5f, 1.0f};
+
+const Tag& MusicControllerTag() {
+    static const Tag tag = Tag::Named("MusicController");
+    return tag;
+}
 
 const Tag& SFXControllerTag() {
     static const Tag tag = Tag::Named("SFXController");
@@ -163,8 +169,16 @@ void MainMenuController::ApplyStoredQuality() {
     ChangeQualityLevel(level);
 }
 
+// Both players outlive the menu, so each new menu hands them its own sliders. A menu without one
+// of them (a stripped-down test scene) leaves that slider unbound.
 void MainMenuController::BindVolumeSliders() {
-    // The music player binds the music slider the same way once it is part of the menu.
+    SceneObject* music = scene().FindWithTag(MusicControllerTag());
+    MusicController* musicPlayer = music != nullptr ? music->GetComponent<MusicController>() : nullptr;
+    if (musicPlayer != nullptr) {
+        musicPlayer->UpdateSliderReference();
+    } else {
+        Log::Info("The menu has no music player; its volume slider stays unbound");
+    }
     SceneObject* effects = scene().FindWithTag(SFXControllerTag());
     SFXController* player = effects != nullptr ? effects->GetComponent<SFXController>() : nullptr;
     if (player == nullptr) {
