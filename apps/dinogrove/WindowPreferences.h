@@ -6,6 +6,8 @@
 
 #include <string_view>
 
+#include "platform/Application.h"
+
 namespace dino {
 class Preferences;
 class Window;
@@ -19,9 +21,10 @@ inline constexpr std::string_view Width = "dinogrove.window.width";   // window 
 inline constexpr std::string_view Height = "dinogrove.window.height"; // window units
 inline constexpr std::string_view X = "dinogrove.window.x";           // desktop position of the corner
 inline constexpr std::string_view Y = "dinogrove.window.y";
-inline constexpr std::string_view Fullscreen = "dinogrove.window.fullscreen";                 // 0 or 1
-inline constexpr std::string_view PauseWhenUnfocused = "dinogrove.window.pauseWhenUnfocused"; // 0 or 1, default 1
-inline constexpr std::string_view UiScale = "dinogrove.ui.scale"; // float, multiple of the canvas scale
+// The keys the menu's display settings share with the window.
+inline constexpr std::string_view Fullscreen = displaykeys::Fullscreen;                 // 0 or 1
+inline constexpr std::string_view PauseWhenUnfocused = displaykeys::PauseWhenUnfocused; // 0 or 1, default 1
+inline constexpr std::string_view UiScale = displaykeys::UiScale; // float, multiple of the canvas scale
 } // namespace windowkeys
 
 /// The remembered window: stored values that make no sense (a size below 320 × 240 or above

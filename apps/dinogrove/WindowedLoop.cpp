@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "Scripts/GameController.h"
+#include "Scripts/MainMenu/MainMenuController.h"
 #include "Scripts/PlayerController.h"
 #include "apps/dinogrove/GameButtons.h"
 #include "apps/dinogrove/GameWorld.h"
@@ -84,6 +85,8 @@ InputHooks WindowedLoop::Hooks() {
     hooks.endRun = [] {
         if (GameController* controller = GameController::instance) {
             ToggleEndRunPanel(*controller);
+        } else if (MainMenuController* menu = MainMenuController::Instance) {
+            menu->Back();
         }
     };
     hooks.isOverUi = [this](Vector2 position) {
@@ -147,6 +150,13 @@ void WindowedLoop::HandleEvents() {
         }
         if (TogglesFullscreen(event)) {
             window_.SetFullscreen(!window_.fullscreen());
+            // The settings panel's switch shows what the keys did.
+            if (Application* application = Application::Of(world_.scene())) {
+                DisplaySettings display = application->display();
+                display.fullscreen = window_.fullscreen();
+                application->SetDisplay(display);
+                displayVersion_ = application->displayVersion();
+            }
             continue;
         }
         Route(event);
@@ -207,6 +217,7 @@ void WindowedLoop::RunOneFrame() {
     const float realSeconds =
         options_.dtGiven ? static_cast<float>(options_.dt) : std::chrono::duration<float>(begin - lastFrame_).count();
     lastFrame_ = begin;
+    FollowDisplay();
     FollowVsync();
     if (options_.bot) {
         bot_.Act(scene);
@@ -227,13 +238,33 @@ void WindowedLoop::RunOneFrame() {
 
 // The scene says how many blanks a frame waits (the game turns it off and sets a frame-rate
 // target instead); the window follows whenever the setting changes.
+// The player's vertical sync setting, when on, wins over the scene's.
 void WindowedLoop::FollowVsync() {
     const int count = world_.scene().time().vSyncCount();
     if (count == vsyncCount_) {
         return;
     }
     vsyncCount_ = count;
-    vsyncActive_ = window_.SetVsync(count > 0) && count > 0;
+    const bool wanted = playerVsync_ || count > 0;
+    vsyncActive_ = window_.SetVsync(wanted) && wanted;
+}
+
+// The menu's display settings take effect at once: the window follows every change.
+void WindowedLoop::FollowDisplay() {
+    const Application* application = Application::Of(world_.scene());
+    if (application == nullptr || application->displayVersion() == displayVersion_) {
+        return;
+    }
+    displayVersion_ = application->displayVersion();
+    const DisplaySettings& display = application->display();
+    if (window_.fullscreen() != display.fullscreen) {
+        window_.SetFullscreen(display.fullscreen);
+    }
+    pauseWhenUnfocused_ = display.pauseWhenUnfocused && !options_.frames && !options_.seconds;
+    if (playerVsync_ != display.verticalSync) {
+        playerVsync_ = display.verticalSync;
+        vsyncCount_ = -1; // hand the window the combined setting again
+    }
 }
 
 bool WindowedLoop::LimitReached() const {

@@ -5,6 +5,7 @@
 // second), else one frame of the measured length, drawn and shown, then a sleep until the next
 // frame is due.
 
+#include <cstdint>
 #include <vector>
 
 #include "apps/dinogrove/Bot.h"
@@ -41,6 +42,7 @@ private:
     bool Waiting() const;
     void RunOneFrame();
     void FollowVsync();
+    void FollowDisplay();
     bool LimitReached() const;
     void EndRunWhenAsked();
     void PlayAgainAfterDeath(float realSeconds);
@@ -64,6 +66,8 @@ private:
     bool pauseWhenUnfocused_ = true;
     int vsyncCount_ = -1; // the scene's setting last handed to the window
     bool vsyncActive_ = false;
+    bool playerVsync_ = false;         // the player's vertical sync setting
+    std::uint32_t displayVersion_ = 0; // the application's display settings last followed
     float deadFor_ = 0.0f;
     bool screenshotWritten_ = false;
     GameAudio* audio_ = nullptr;

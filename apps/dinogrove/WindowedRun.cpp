@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <iostream>
 
+#include "Scripts/MainMenu/DisplayOptionsPanel.h"
 #include "apps/dinogrove/GameAudio.h"
 #include "apps/dinogrove/GameSummary.h"
 #include "apps/dinogrove/GameWorld.h"
@@ -72,6 +73,10 @@ int RunWindowed(GameWorld& world, const std::string& sceneName, const Options& o
     Application* application = Application::Of(scene);
     if (application != nullptr) {
         application->SetUrlOpener([&window](const std::string& url) { return window->OpenUrl(url); });
+        // The menu shows and changes these; the window opened with the stored size and mode.
+        DisplaySettings display = ReadStoredDisplay(world.preferences());
+        display.fullscreen = window->fullscreen();
+        application->SetDisplay(display);
     }
     const std::unique_ptr<GameAudio> audio = GameAudio::Start(scene, world.preferences());
     if (!world.Load(sceneName)) {
