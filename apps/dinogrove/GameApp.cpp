@@ -13,6 +13,7 @@
 #include "apps/dinogrove/GameSummary.h"
 #include "apps/dinogrove/GameWorld.h"
 #include "apps/dinogrove/HeadlessRun.h"
+#include "apps/dinogrove/MenuBot.h"
 #include "apps/dinogrove/WindowedRun.h"
 #include "platform/Audio.h"
 #include "platform/Log.h"
@@ -21,6 +22,10 @@
 
 namespace dino::app {
 namespace {
+
+constexpr const char* kMenuScene = "MainMenu";
+// Two runs of at most the bot's longest run each, the death panels and the menu in between.
+constexpr double kMenuBotSessionSeconds = 2.0 * MenuBot::kLongestRun + 60.0;
 
 int CheckAllAssets(const std::filesystem::path& assetsDir, const ComponentRegistry& registry) {
     std::vector<std::string> problems = CheckAssets(assetsDir, registry, GameModelImporter());
@@ -55,6 +60,32 @@ private:
     long long frame_ = 0;
     Clock::time_point start_ = Clock::now();
 };
+
+// A bot starting in the menu plays a whole session: Play, a run, "Play again", a second run,
+// "Main menu". Without a limit the session is bounded by the bot's own longest run.
+int RunMenuBot(Scene& scene, const Options& options, RealTimePacer& pacer, std::ostream& out) {
+    HeadlessLimits limits;
+    limits.frames = options.frames;
+    limits.seconds = options.seconds;
+    limits.dt = options.dt;
+    if (!limits.frames && !limits.seconds) {
+        limits.seconds = kMenuBotSessionSeconds;
+    }
+    MenuBot bot;
+    HeadlessHooks hooks;
+    hooks.beforeFrame = [&] {
+        if (options.audio) {
+            pacer.Wait();
+        }
+        bot.Act(scene);
+    };
+    hooks.stop = [&] { return bot.done(); };
+    const FrameTimings timings = RunHeadless(scene, limits, hooks);
+    nlohmann::ordered_json summary = SummaryOf(scene.activeSceneName(), timings);
+    summary["runs"] = bot.runs();
+    out << summary.dump() << std::endl;
+    return 0;
+}
 
 } // namespace
 
@@ -104,6 +135,9 @@ int RunGame(const Options& options, std::ostream& out) {
     limits.frames = options.frames;
     limits.seconds = options.seconds;
     limits.dt = options.dt;
+    if (options.bot && sceneName == kMenuScene) {
+        return RunMenuBot(scene, options, pacer, out);
+    }
     const CountersAtStart counters = CountersAtStart::Read(preferences);
     Bot bot;
     HeadlessHooks hooks;

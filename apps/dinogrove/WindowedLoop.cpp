@@ -10,6 +10,7 @@
 #include "Scripts/PlayerController.h"
 #include "apps/dinogrove/GameButtons.h"
 #include "apps/dinogrove/GameWorld.h"
+#include "apps/dinogrove/MenuBot.h"
 #include "apps/dinogrove/Presenter.h"
 #include "apps/dinogrove/WindowPreferences.h"
 #include "platform/Application.h"
@@ -220,6 +221,10 @@ void WindowedLoop::RunOneFrame() {
     FollowDisplay();
     FollowVsync();
     if (options_.bot) {
+        // Attract mode from the menu: Play, as a person would press it.
+        if (GameController::instance == nullptr && scene.time().frameCount() > 0) {
+            PressMenuPlay();
+        }
         bot_.Act(scene);
     }
     router_.ApplyJoystick();
