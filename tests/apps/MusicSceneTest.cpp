@@ -18,6 +18,18 @@ protected:
         world->scene().FindComponents(players, true);
         return players;
     }
+    /// The menu's own music slider, on its settings panel (hidden until the panel opens).
+    Slider& MenuMusicSlider() const {
+        std::vector<Slider*> sliders;
+        world->scene().FindComponents(sliders, true);
+        for (Slider* slider : sliders) {
+            if (slider->object().CompareTag(Tag::Named("MusicSlider"))) {
+                return *slider;
+            }
+        }
+        ADD_FAILURE() << "the menu has no slider tagged MusicSlider";
+        return world->scene().CreateObject("Music slider").AddComponent<Slider>();
+    }
 };
 
 TEST_F(MusicSceneTest, TheMenuStartsOneOfTheBuiltTracksAtTheStoredVolume) {
@@ -68,10 +80,8 @@ TEST_F(MusicSceneTest, TheMusicPlaysOnThroughTheGameAndBackToTheMenuWithoutResta
     world->scene().FindAllWithTag(Tag::Named("MusicController"), tagged);
     EXPECT_EQ(tagged.size(), 1u);
 
-    // The reloaded menu's slider controls the player that stayed.
-    Slider& slider = world->scene().CreateObject("Music slider").AddComponent<Slider>();
-    slider.object().SetTag(Tag::Named("MusicSlider"));
-    music->UpdateSliderReference();
+    // The reloaded menu's slider controls the player that stayed: the menu's start bound it.
+    Slider& slider = MenuMusicSlider();
     slider.SetValue(0.3f);
     EXPECT_FLOAT_EQ(source->volume(), 0.3f);
 }
@@ -80,10 +90,7 @@ TEST_F(MusicSceneTest, AVolumeSetWithTheSliderIsTheVolumeOfTheNextStart) {
     Open();
     ASSERT_TRUE(world->Load("MainMenu"));
     Frames(2);
-    MusicController* music = Players().at(0);
-    Slider& slider = world->scene().CreateObject("Music slider").AddComponent<Slider>();
-    slider.object().SetTag(Tag::Named("MusicSlider"));
-    music->UpdateSliderReference();
+    Slider& slider = MenuMusicSlider();
     EXPECT_FLOAT_EQ(slider.value(), 0.75f);
     slider.SetValue(0.55f);
     world.reset();
