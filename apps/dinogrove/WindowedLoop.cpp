@@ -266,6 +266,11 @@ void WindowedLoop::FollowDisplay() {
         window_.SetFullscreen(display.fullscreen);
     }
     pauseWhenUnfocused_ = display.pauseWhenUnfocused && !options_.frames && !options_.seconds;
+#if DINOGROVE_HAS_CANVAS
+    if (CanvasSystem* canvas = InterfaceOf(world_.scene())) {
+        canvas->SetUiScale(display.uiScale);
+    }
+#endif
     if (playerVsync_ != display.verticalSync) {
         playerVsync_ = display.verticalSync;
         vsyncCount_ = -1; // hand the window the combined setting again
