@@ -52,6 +52,9 @@ struct UiDrawCommand {
     std::uint32_t indexCount = 0;
     bool clipped = false;
     std::int32_t clipX = 0, clipY = 0, clipWidth = 0, clipHeight = 0; // framebuffer pixels, bottom-left origin
+    /// The glyph atlas this command's Glyph vertices sample (a canvas may draw with several faces,
+    /// each with its own atlas); null: the list's `atlas`.
+    const GlyphAtlas* atlas = nullptr;
 };
 
 struct UiDrawList {
@@ -60,7 +63,7 @@ struct UiDrawList {
     std::vector<UiVertex> vertices;
     std::vector<std::uint32_t> indices; // triangles
     std::vector<UiDrawCommand> commands;
-    /// The glyph atlas the Glyph vertices sample; null when no text was drawn.
+    /// The first glyph atlas any command samples; null when no text was drawn.
     const GlyphAtlas* atlas = nullptr;
 
     /// Empties the lists but keeps their memory.

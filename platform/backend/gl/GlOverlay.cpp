@@ -51,8 +51,8 @@ OverlayPass::OverlayPass(bool esContext) {
 OverlayPass::~OverlayPass() {
     DestroyProgram(program_);
     glDeleteVertexArrays(1, &vertexArray_);
-    if (atlasTexture_) {
-        glDeleteTextures(1, &atlasTexture_);
+    for (const AtlasTexture& t : atlases_) {
+        glDeleteTextures(1, &t.texture);
     }
 }
 
@@ -61,8 +61,14 @@ std::int32_t OverlayPass::Draw(const UiDrawList& ui, GLuint framebuffer, std::in
     if (ui.empty() || ui.framebufferWidth <= 0 || ui.framebufferHeight <= 0 || !program_.valid() || !Valid(ui)) {
         return 0;
     }
+    listAtlas_ = ui.atlas;
     if (ui.atlas != nullptr) {
         UploadAtlas(*ui.atlas);
+    }
+    for (const UiDrawCommand& command : ui.commands) {
+        if (command.atlas != nullptr && command.atlas != ui.atlas) {
+            UploadAtlas(*command.atlas);
+        }
     }
     glBindVertexArray(vertexArray_);
     vertices_.Write(ui.vertices.data(), ui.vertices.size() * sizeof(UiVertex));
@@ -83,7 +89,11 @@ void OverlayPass::Redraw(GLuint framebuffer) {
 }
 
 std::int64_t OverlayPass::gpuBytes() const {
-    return vertices_.capacity() + indices_.capacity() + std::int64_t{atlasWidth_} * atlasHeight_;
+    std::int64_t bytes = vertices_.capacity() + indices_.capacity();
+    for (const AtlasTexture& t : atlases_) {
+        bytes += std::int64_t{t.width} * t.height;
+    }
+    return bytes;
 }
 
 // The canvas is trusted, but an index past the vertices would have the GPU read outside the
@@ -107,19 +117,27 @@ bool OverlayPass::Valid(const UiDrawList& ui) {
 
 // A new atlas, a new size or a cleared atlas is uploaded whole; otherwise only the rows that
 // changed since the atlas was last marked uploaded.
-void OverlayPass::UploadAtlas(const GlyphAtlas& atlas) {
+GLuint OverlayPass::UploadAtlas(const GlyphAtlas& atlas) {
     const std::int32_t w = atlas.width(), h = atlas.height();
-    const bool sameTexture = &atlas == atlasSource_ && w == atlasWidth_ && h == atlasHeight_ &&
-                             atlas.generation() == atlasGeneration_ && atlasTexture_ != 0;
-    if ((sameTexture && atlas.version() == atlasVersion_) || w <= 0 || h <= 0 ||
-        atlas.pixels().size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
-        return;
+    if (w <= 0 || h <= 0 || atlas.pixels().size() < static_cast<std::size_t>(w) * static_cast<std::size_t>(h)) {
+        return 0;
     }
-    if (atlasTexture_ == 0) {
-        glGenTextures(1, &atlasTexture_);
+    auto slot =
+        std::find_if(atlases_.begin(), atlases_.end(), [&atlas](const AtlasTexture& t) { return t.source == &atlas; });
+    if (slot == atlases_.end()) {
+        atlases_.push_back(AtlasTexture{&atlas});
+        slot = atlases_.end() - 1;
+    }
+    AtlasTexture& t = *slot;
+    const bool sameTexture = t.texture != 0 && w == t.width && h == t.height && atlas.generation() == t.generation;
+    if (sameTexture && atlas.version() == t.version) {
+        return t.texture;
+    }
+    if (t.texture == 0) {
+        glGenTextures(1, &t.texture);
     }
     glActiveTexture(GL_TEXTURE0 + kOverlayAtlasUnit);
-    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
+    glBindTexture(GL_TEXTURE_2D, t.texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     const std::int32_t begin = std::clamp(atlas.dirtyBegin(), 0, h);
     const std::int32_t end = std::clamp(atlas.dirtyEnd(), begin, h);
@@ -134,11 +152,21 @@ void OverlayPass::UploadAtlas(const GlyphAtlas& atlas) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     glActiveTexture(GL_TEXTURE0);
-    atlasSource_ = &atlas;
-    atlasVersion_ = atlas.version();
-    atlasGeneration_ = atlas.generation();
-    atlasWidth_ = w;
-    atlasHeight_ = h;
+    t.version = atlas.version();
+    t.generation = atlas.generation();
+    t.width = w;
+    t.height = h;
+    return t.texture;
+}
+
+GLuint OverlayPass::TextureFor(const GlyphAtlas* atlas) const {
+    const GlyphAtlas* wanted = atlas != nullptr ? atlas : listAtlas_;
+    for (const AtlasTexture& t : atlases_) {
+        if (t.source == wanted) {
+            return t.texture;
+        }
+    }
+    return 0;
 }
 
 void OverlayPass::Submit(GLuint framebuffer, std::int64_t* triangles, std::int32_t* calls) {
@@ -147,6 +175,9 @@ void OverlayPass::Submit(GLuint framebuffer, std::int64_t* triangles, std::int32
         if (command.indexCount == 0 || (command.clipped && (command.clipWidth <= 0 || command.clipHeight <= 0))) {
             continue;
         }
+        glActiveTexture(GL_TEXTURE0 + kOverlayAtlasUnit);
+        glBindTexture(GL_TEXTURE_2D, TextureFor(command.atlas));
+        glActiveTexture(GL_TEXTURE0);
         if (command.clipped) {
             glEnable(GL_SCISSOR_TEST);
             glScissor(command.clipX, command.clipY, command.clipWidth, command.clipHeight);
@@ -174,9 +205,6 @@ void OverlayPass::SetState(GLuint framebuffer) const {
     glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
     glUseProgram(program_.id);
     glUniform2f(viewport_, static_cast<float>(width_), static_cast<float>(height_));
-    glActiveTexture(GL_TEXTURE0 + kOverlayAtlasUnit);
-    glBindTexture(GL_TEXTURE_2D, atlasTexture_);
-    glActiveTexture(GL_TEXTURE0);
     glBindVertexArray(vertexArray_);
 }
 

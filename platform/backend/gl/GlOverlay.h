@@ -2,7 +2,7 @@
 // The interface pass: an interface draw list drawn over the finished 3D frame, one call per
 // command, each inside its clip rectangle. Vertex colours are display (sRGB) values with straight
 // alpha; the fragment shader premultiplies them and blends in display space, as interface toolkits
-// do, so an authored translucent colour looks as authored. The glyph atlas lives in an R8 texture
+// do, so an authored translucent colour looks as authored. Each glyph atlas lives in an R8 texture
 // that follows the atlas's version (only the changed rows while its size stays). The last list's
 // buffers are kept, so a read-back can draw the same interface again over its copy of the frame.
 
@@ -41,7 +41,17 @@ public:
 
 private:
     bool Valid(const UiDrawList& ui);
-    void UploadAtlas(const GlyphAtlas& atlas);
+    struct AtlasTexture {
+        const GlyphAtlas* source = nullptr;
+        GLuint texture = 0;
+        std::uint64_t version = 0;
+        std::uint32_t generation = 0;
+        std::int32_t width = 0, height = 0;
+    };
+
+    /// The texture that follows `atlas`, uploaded as far as it changed; 0 when it has no pixels.
+    GLuint UploadAtlas(const GlyphAtlas& atlas);
+    GLuint TextureFor(const GlyphAtlas* atlas) const;
     void Submit(GLuint framebuffer, std::int64_t* triangles, std::int32_t* calls);
     void SetState(GLuint framebuffer) const;
     void RestoreState() const;
@@ -51,11 +61,9 @@ private:
     GLuint vertexArray_ = 0;
     StreamBuffer vertices_;
     StreamBuffer indices_{GL_ELEMENT_ARRAY_BUFFER};
-    GLuint atlasTexture_ = 0;
-    const GlyphAtlas* atlasSource_ = nullptr;
-    std::uint64_t atlasVersion_ = 0;
-    std::uint32_t atlasGeneration_ = 0;
-    std::int32_t atlasWidth_ = 0, atlasHeight_ = 0;
+    // One texture per atlas the canvas draws with (a face and its bold), reused across frames.
+    std::vector<AtlasTexture> atlases_;
+    const GlyphAtlas* listAtlas_ = nullptr; // the last list's default atlas
     bool warnedBadList_ = false;
     std::int32_t width_ = 0, height_ = 0; // the last list's framebuffer
     std::vector<UiDrawCommand> commands_; // the last list's, for Redraw

@@ -158,7 +158,10 @@ void UiPainter::Glyphs(const TextLayout& layout, const GlyphAtlas& atlas, Vector
     if (layout.glyphs.empty() || colour.a <= 0.0f) {
         return;
     }
-    out_.atlas = &atlas;
+    if (out_.atlas == nullptr) {
+        out_.atlas = &atlas;
+    }
+    glyphAtlas_ = &atlas;
     const float none[4] = {0.0f, 0.0f, 0.0f, 1.0f};
     const std::uint32_t packed = PackUiColour(colour);
     for (const PlacedGlyph& glyph : layout.glyphs) {
@@ -173,6 +176,7 @@ void UiPainter::Glyphs(const TextLayout& layout, const GlyphAtlas& atlas, Vector
                                    {{x0, y1}, {glyph.uvMin.x, glyph.uvMin.y}}};
         Quad(corners, none, packed, packed, UiPaint::Glyph);
     }
+    glyphAtlas_ = nullptr;
 }
 
 void UiPainter::SetClip(const ScreenRect& rect) {
@@ -220,14 +224,20 @@ void UiPainter::Indices(std::uint32_t a, std::uint32_t b, std::uint32_t c) {
 UiDrawCommand& UiPainter::Command() {
     if (!out_.commands.empty()) {
         UiDrawCommand& last = out_.commands.back();
-        const bool same =
+        const bool sameClip =
             last.clipped == clipped_ && (!clipped_ || (last.clipX == clip_[0] && last.clipY == clip_[1] &&
                                                        last.clipWidth == clip_[2] && last.clipHeight == clip_[3]));
-        if (same) {
+        // Shapes draw with any atlas bound; glyphs need theirs.
+        const bool sameAtlas = glyphAtlas_ == nullptr || last.atlas == nullptr || last.atlas == glyphAtlas_;
+        if (sameClip && sameAtlas) {
+            if (glyphAtlas_ != nullptr) {
+                last.atlas = glyphAtlas_;
+            }
             return last;
         }
     }
     UiDrawCommand command;
+    command.atlas = glyphAtlas_;
     command.firstIndex = static_cast<std::uint32_t>(out_.indices.size());
     command.clipped = clipped_;
     command.clipX = clip_[0];

@@ -64,6 +64,7 @@ private:
     UiDrawCommand& Command();
 
     UiDrawList& out_;
+    const GlyphAtlas* glyphAtlas_ = nullptr; // the atlas of the glyphs being added, while Glyphs runs
     bool clipped_ = false;
     std::int32_t clip_[4] = {0, 0, 0, 0};
 };
