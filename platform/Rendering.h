@@ -16,6 +16,7 @@
 #include "platform/ComponentType.h"
 #include "platform/Math.h"
 #include "platform/SceneService.h"
+#include "platform/Transform.h"
 
 namespace dino {
 
@@ -102,21 +103,34 @@ public:
 
     /// The mesh, or null.
     const std::shared_ptr<const Mesh>& sharedMesh() const { return mesh_; }
-    /// This renderer's own material; changing it changes no other renderer.
-    Material& material() { return materials_.front(); }
+    /// This renderer's own material; changing it changes no other renderer. The drawing side
+    /// keeps what it read until the renderer tells it of a change, and taking the material for
+    /// changing is that notice: change it through a reference taken since the last draw-list
+    /// build (take it anew for a later change, never keep it across frames).
+    Material& material() {
+        NoteChanged();
+        return materials_.front();
+    }
     const Material& material() const { return materials_.front(); }
     /// The material the renderer was made with (the model's, or the scene data's).
     const Material& sharedMaterial() const { return *sharedMaterials_.front(); }
     int materialCount() const { return static_cast<int>(materials_.size()); }
-    /// This renderer's material for sub-mesh `index` (0 .. materialCount() − 1).
-    Material& materialAt(int index) { return materials_[Clamped(index)]; }
+    /// This renderer's material for sub-mesh `index` (0 .. materialCount() − 1); for changing,
+    /// as material().
+    Material& materialAt(int index) {
+        NoteChanged();
+        return materials_[Clamped(index)];
+    }
     const Material& materialAt(int index) const { return materials_[Clamped(index)]; }
 
     /// Sets the mesh and the shared materials (one per sub-mesh; missing ones are white). The
     /// renderer's own materials become copies of them.
     void SetMesh(std::shared_ptr<const Mesh> mesh, std::vector<std::shared_ptr<const Material>> materials = {});
     /// Replaces this renderer's main material (a copy is kept).
-    void SetMaterial(const Material& material) { materials_.front() = material; }
+    void SetMaterial(const Material& material) {
+        NoteChanged();
+        materials_.front() = material;
+    }
     /// Shows the built-in primitive with the given main colour.
     void SetPrimitive(PrimitiveType type, Color color = Color::White());
 
@@ -127,11 +141,14 @@ public:
 protected:
     void OnAttached() override;
     void OnDetached() override;
+    void OnActivationChanged(bool activeAndEnabled) override;
 
 private:
     friend class RendererRegistry;
     static std::string AfterLoad(Component& component, const AssetContext& context);
     std::size_t Clamped(int index) const;
+    /// Tells the registry (if any) that what a draw reads of this renderer may have changed.
+    void NoteChanged();
 
     RendererRegistry* registry_ = nullptr;
     std::size_t registrySlot_ = 0;
@@ -207,8 +224,10 @@ private:
 /// The renderers of one scene, kept as they enter and leave it, so that whatever draws the scene
 /// never walks its objects. Only installed when something draws: without a registry a renderer's
 /// entry and exit cost one test of a process-wide count. Order is not kept (a leaving renderer's
-/// slot takes the last one). Frame-thread only.
-class RendererRegistry : public SceneService {
+/// slot takes the last one). For mesh renderers it also notes which slots changed (a renderer
+/// came into the slot, or its mesh, materials, activity or world placement changed), so a reader
+/// that keeps what it read per slot reads only those again. Frame-thread only.
+class RendererRegistry : public SceneService, private PlacementListener {
 public:
     /// The scene's registry, or null when none is installed.
     static RendererRegistry* Of(const Scene& scene);
@@ -222,19 +241,34 @@ public:
     const std::vector<MeshRenderer*>& meshRenderers() const { return meshRenderers_; }
     const std::vector<SkinnedMeshRenderer*>& skinnedRenderers() const { return skinnedRenderers_; }
 
+    /// Hands over the mesh-renderer slots noted as changed since the last call (each at least
+    /// once, in no order; a slot may be past the end after removals) and forgets them. A reader
+    /// starting afresh reads every slot instead.
+    void TakeChangedMeshSlots(std::vector<std::uint32_t>& slots);
+
     void Add(MeshRenderer& renderer);
     void Remove(MeshRenderer& renderer);
     void Add(SkinnedMeshRenderer& renderer);
     void Remove(SkinnedMeshRenderer& renderer);
 
 private:
+    friend class MeshRenderer;
     template <class R>
-    void AddTo(std::vector<R*>& list, R& renderer);
+    bool AddTo(std::vector<R*>& list, R& renderer);
     template <class R>
-    static void RemoveFrom(std::vector<R*>& list, R& renderer);
+    static bool RemoveFrom(std::vector<R*>& list, R& renderer);
+    void NoteChanged(const MeshRenderer& renderer) { NoteChangedSlot(renderer.registrySlot_); }
+    void NoteChangedSlot(std::size_t slot);
+    void PlacementChanged(Transform& transform) override;
+    /// Leaves the renderer's transform unheard once no other renderer of its object is listed.
+    void StopListening(MeshRenderer& renderer);
+    /// Takes the renderer off the list; `objectStays` false: its object is being destroyed.
+    void Unlist(MeshRenderer& renderer, bool objectStays);
 
     std::vector<MeshRenderer*> meshRenderers_;
     std::vector<SkinnedMeshRenderer*> skinnedRenderers_;
+    std::vector<std::uint8_t> meshSlotChanged_; // parallel to meshRenderers_
+    std::vector<std::uint32_t> changedMeshSlots_;
 };
 
 /// Installs the renderer registry into `scene` (or returns the one already there) and registers

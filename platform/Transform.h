@@ -12,6 +12,23 @@
 namespace dino {
 
 class SceneObject;
+class Transform;
+
+/// Told when the world placement of a transform it listens to goes out of date, so that a service
+/// mirroring thousands of mostly standing transforms need not read every one each frame to learn
+/// that it did not move.
+class PlacementListener {
+public:
+    /// `transform`'s world placement went out of date: its own move, an ancestor's, or a new
+    /// parent. Told once, then not again until the placement is next worked out (any read of
+    /// the world position, rotation, scale or version); a listener that reads the placement after
+    /// being told is therefore told of the next change. Called from inside the move: note the
+    /// transform and return; do not move anything.
+    virtual void PlacementChanged(Transform& transform) = 0;
+
+protected:
+    ~PlacementListener() = default;
+};
 
 class Transform {
 public:
@@ -83,6 +100,11 @@ public:
     /// Moves by a world-space offset.
     void Translate(const Vector3& worldOffset) { SetPosition(position() + worldOffset); }
 
+    /// The one listener told of this transform's placement changes (null: none). The listener
+    /// must clear itself before it dies.
+    PlacementListener* placementListener() const { return listener_; }
+    void SetPlacementListener(PlacementListener* listener);
+
 private:
     friend class SceneObject;
     friend class Scene;
@@ -115,6 +137,11 @@ private:
     // the descendants to change theirs.
     std::uint32_t ownVersion_ = 0;
     mutable std::uint32_t worldVersion_ = 0; // counts the times the world placement was worked out
+    PlacementListener* listener_ = nullptr;
+    // The listener has been told of the present out-of-date placement. Invariant: only set while
+    // dirty, so a clean listened transform is always reached by an ancestor's marking walk (its
+    // ancestors are clean too).
+    mutable bool listenerTold_ = false;
 };
 
 } // namespace dino

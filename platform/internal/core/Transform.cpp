@@ -31,6 +31,7 @@ void Transform::Refresh() const {
         worldScale_ = Scale(parentScale, localScale_);
     }
     dirty_ = false;
+    listenerTold_ = false;
     ++worldVersion_;
 }
 
@@ -103,6 +104,10 @@ void Transform::MarkMoved() {
 
 void Transform::MarkSubtreeDirty() {
     dirty_ = true;
+    if (listener_ != nullptr && !listenerTold_) {
+        listenerTold_ = true;
+        listener_->PlacementChanged(*this);
+    }
     if (watched_ && !noted_ && object_->scene() != nullptr) {
         noted_ = true;
         object_->scene()->NoteMoved(*this);
@@ -112,6 +117,11 @@ void Transform::MarkSubtreeDirty() {
             child->MarkSubtreeDirty();
         }
     }
+}
+
+void Transform::SetPlacementListener(PlacementListener* listener) {
+    listener_ = listener;
+    listenerTold_ = false;
 }
 
 void Transform::NoteWatchedBelow() {

@@ -66,6 +66,7 @@ std::string MeshRenderer::AfterLoad(Component& component, const AssetContext&) {
 }
 
 void MeshRenderer::SetMesh(std::shared_ptr<const Mesh> mesh, std::vector<std::shared_ptr<const Material>> materials) {
+    NoteChanged();
     mesh_ = std::move(mesh);
     sharedMaterials_ = std::move(materials);
     FillMaterials(mesh_ ? mesh_->subMeshes.size() : 0, sharedMaterials_, materials_);
@@ -91,7 +92,9 @@ MeshRenderer::MeshRenderer(const MeshRenderer& other)
 
 MeshRenderer::~MeshRenderer() {
     if (registry_ != nullptr) {
-        registry_->Remove(*this);
+        // The object is going with it (a detached renderer has left already): its other
+        // components may be half gone, so none of them is asked.
+        registry_->Unlist(*this, false);
     }
 }
 
@@ -104,6 +107,16 @@ void MeshRenderer::OnAttached() {
 void MeshRenderer::OnDetached() {
     if (registry_ != nullptr) {
         registry_->Remove(*this);
+    }
+}
+
+void MeshRenderer::OnActivationChanged(bool) {
+    NoteChanged();
+}
+
+void MeshRenderer::NoteChanged() {
+    if (registry_ != nullptr) {
+        registry_->NoteChanged(*this);
     }
 }
 
@@ -181,25 +194,27 @@ void SkinnedMeshRenderer::OnDetached() {
 // --- RendererRegistry --------------------------------------------------------------------------
 
 template <class R>
-void RendererRegistry::AddTo(std::vector<R*>& list, R& renderer) {
+bool RendererRegistry::AddTo(std::vector<R*>& list, R& renderer) {
     if (renderer.registry_ != nullptr) {
-        return;
+        return false;
     }
     renderer.registry_ = this;
     renderer.registrySlot_ = list.size();
     list.push_back(&renderer);
+    return true;
 }
 
 template <class R>
-void RendererRegistry::RemoveFrom(std::vector<R*>& list, R& renderer) {
+bool RendererRegistry::RemoveFrom(std::vector<R*>& list, R& renderer) {
     const std::size_t slot = renderer.registrySlot_;
     if (slot >= list.size() || list[slot] != &renderer) {
-        return;
+        return false;
     }
     list[slot] = list.back();
     list[slot]->registrySlot_ = slot;
     list.pop_back();
     renderer.registry_ = nullptr;
+    return true;
 }
 
 RendererRegistry* RendererRegistry::Of(const Scene& scene) {
@@ -209,6 +224,7 @@ RendererRegistry* RendererRegistry::Of(const Scene& scene) {
 RendererRegistry::~RendererRegistry() {
     for (MeshRenderer* renderer : meshRenderers_) {
         renderer->registry_ = nullptr;
+        renderer->transform().SetPlacementListener(nullptr);
     }
     for (SkinnedMeshRenderer* renderer : skinnedRenderers_) {
         renderer->registry_ = nullptr;
@@ -216,12 +232,69 @@ RendererRegistry::~RendererRegistry() {
     --installedRegistries;
 }
 
+void RendererRegistry::TakeChangedMeshSlots(std::vector<std::uint32_t>& slots) {
+    slots.swap(changedMeshSlots_);
+    changedMeshSlots_.clear();
+    for (const std::uint32_t slot : slots) {
+        if (slot < meshSlotChanged_.size()) {
+            meshSlotChanged_[slot] = 0;
+        }
+    }
+}
+
+void RendererRegistry::NoteChangedSlot(std::size_t slot) {
+    if (slot < meshSlotChanged_.size() && meshSlotChanged_[slot] == 0) {
+        meshSlotChanged_[slot] = 1;
+        changedMeshSlots_.push_back(static_cast<std::uint32_t>(slot));
+    }
+}
+
+void RendererRegistry::PlacementChanged(Transform& transform) {
+    for (const auto& component : transform.object().components()) {
+        const auto* renderer = dynamic_cast<const MeshRenderer*>(component.get());
+        if (renderer != nullptr && renderer->registry_ == this) {
+            NoteChanged(*renderer);
+        }
+    }
+}
+
+void RendererRegistry::StopListening(MeshRenderer& renderer) {
+    for (const auto& component : renderer.object().components()) {
+        const auto* other = dynamic_cast<const MeshRenderer*>(component.get());
+        if (other != nullptr && other != &renderer && other->registry_ == this) {
+            return;
+        }
+    }
+    renderer.transform().SetPlacementListener(nullptr);
+}
+
 void RendererRegistry::Add(MeshRenderer& renderer) {
-    AddTo(meshRenderers_, renderer);
+    if (!AddTo(meshRenderers_, renderer)) {
+        return;
+    }
+    meshSlotChanged_.push_back(0);
+    NoteChanged(renderer);
+    renderer.transform().SetPlacementListener(this);
 }
 
 void RendererRegistry::Remove(MeshRenderer& renderer) {
-    RemoveFrom(meshRenderers_, renderer);
+    Unlist(renderer, true);
+}
+
+void RendererRegistry::Unlist(MeshRenderer& renderer, bool objectStays) {
+    const std::size_t slot = renderer.registrySlot_;
+    if (!RemoveFrom(meshRenderers_, renderer)) {
+        return;
+    }
+    if (objectStays) {
+        StopListening(renderer);
+    } else {
+        renderer.transform().SetPlacementListener(nullptr);
+    }
+    // The last renderer now sits in the freed slot. A note of the old last slot may stay in the
+    // list; it is past the end now, and readers skip it.
+    meshSlotChanged_.pop_back();
+    NoteChangedSlot(slot);
 }
 
 void RendererRegistry::Add(SkinnedMeshRenderer& renderer) {

@@ -56,17 +56,29 @@ struct RenderWorldState {
     render::Box lastBounds;
     std::unordered_set<const Mesh*> jointWarnings;
 
-    /// A static renderer's world matrix and box as of its transform's world version, by registry
-    /// slot (a slot that now holds another renderer, or a renderer with another mesh, misses).
-    struct PlacedRenderer {
-        std::uint64_t serial = 0;
-        std::weak_ptr<const Mesh> mesh;
-        std::uint32_t worldVersion = 0;
-        Matrix4x4 world;
-        render::Box box;
-        float radius = 0.0f; // of the sphere around the box
+    /// What a build reads of a mesh renderer, kept by registry slot and read again only when
+    /// the registry notes the slot as changed (see RendererRegistry::TakeChangedMeshSlots). Split
+    /// in two: the cull record every build reads for every slot, packed tight, and the rest,
+    /// read only for renderers that are drawn.
+    struct CullRecord {
+        Vector3 center;        // of the world box
+        float radius = 0.0f;   // of the sphere around the box
+        Vector3 extents;       // of the world box
+        bool drawable = false; // has a mesh and is active and enabled
     };
-    std::vector<PlacedRenderer> placed;
+    struct SubMeshLook {
+        Color color;
+        float smoothness = 0.0f;
+    };
+    struct DrawRecord {
+        Matrix4x4 world;
+        const Mesh* mesh = nullptr;     // kept alive by the renderer, whose changes are noted
+        std::vector<SubMeshLook> looks; // one per sub-mesh (at least one)
+    };
+    std::vector<CullRecord> cullRecords;
+    std::vector<DrawRecord> drawRecords;
+    bool recordsPrimed = false;              // false: every slot is read on the next build
+    std::vector<std::uint32_t> changedSlots; // scratch for the registry's notes
 
     struct Blob {
         const Animator* animator = nullptr;

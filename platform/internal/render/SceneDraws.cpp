@@ -142,53 +142,86 @@ Passes Cull(BuildContext& context, const Box& box, bool casts) {
     return passes;
 }
 
+namespace {
+
+/// Reads what a build needs of the renderer in `slot`. Its world placement is always read, even
+/// when it is not drawn: reading it is what re-arms the registry's notice of its next move.
+void ReadRecord(RenderWorldState& state, const MeshRenderer& renderer, std::size_t slot) {
+    RenderWorldState::CullRecord& cull = state.cullRecords[slot];
+    RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
+    const Transform& transform = renderer.transform();
+    draw.world = Compose(transform.position(), transform.rotation(), transform.lossyScale());
+    const std::shared_ptr<const Mesh>& mesh = renderer.sharedMesh();
+    cull.drawable = mesh != nullptr && renderer.isActiveAndEnabled();
+    draw.mesh = mesh.get();
+    draw.looks.clear();
+    if (mesh == nullptr) {
+        return;
+    }
+    const Box box = TransformBox(draw.world, state.BoundsOf(mesh));
+    cull.center = box.center;
+    cull.extents = box.extents;
+    cull.radius = box.extents.Length();
+    const std::size_t subMeshes = std::max<std::size_t>(mesh->subMeshes.size(), 1);
+    for (std::size_t sub = 0; sub < subMeshes; ++sub) {
+        const Material& material = renderer.materialAt(static_cast<int>(sub));
+        draw.looks.push_back({material.color, material.smoothness});
+    }
+}
+
+/// Brings the kept records in step with the registry: every slot on the first build, then only
+/// the slots it noted as changed.
+void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
+    const std::vector<MeshRenderer*>& renderers = registry.meshRenderers();
+    state.cullRecords.resize(renderers.size());
+    state.drawRecords.resize(renderers.size());
+    registry.TakeChangedMeshSlots(state.changedSlots);
+    if (!state.recordsPrimed) {
+        for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
+            ReadRecord(state, *renderers[slot], slot);
+        }
+        state.recordsPrimed = true;
+        return;
+    }
+    for (const std::uint32_t slot : state.changedSlots) {
+        if (slot < renderers.size()) {
+            ReadRecord(state, *renderers[slot], slot);
+        }
+    }
+}
+
+} // namespace
+
 void AddMeshRenderers(BuildContext& context) {
     if (context.state.registry == nullptr) {
         return;
     }
-    const std::vector<MeshRenderer*>& renderers = context.state.registry->meshRenderers();
-    std::vector<RenderWorldState::PlacedRenderer>& placed = context.state.placed;
-    if (placed.size() != renderers.size()) {
-        placed.resize(renderers.size());
-    }
-    for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
-        PrefetchAhead(renderers, slot);
-        const MeshRenderer* renderer = renderers[slot];
-        const std::shared_ptr<const Mesh>& mesh = renderer->sharedMesh();
-        if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
+    RenderWorldState& state = context.state;
+    UpdateRecords(state, *state.registry);
+    DrawListStats& stats = context.out.stats;
+    for (std::size_t slot = 0; slot < state.cullRecords.size(); ++slot) {
+        const RenderWorldState::CullRecord& cull = state.cullRecords[slot];
+        if (!cull.drawable) {
             continue;
         }
-        // Most renderers stand still: their world box is kept from the build that last saw them
-        // move, so a standing one costs a version check and a sphere test.
-        const Transform& transform = renderer->transform();
-        RenderWorldState::PlacedRenderer& place = placed[slot];
-        const std::uint32_t version = transform.worldVersion();
-        if (place.serial != renderer->serial() || place.worldVersion != version || place.mesh.owner_before(mesh) ||
-            mesh.owner_before(place.mesh)) {
-            place.serial = renderer->serial();
-            place.mesh = mesh;
-            place.worldVersion = version;
-            place.world = Compose(transform.position(), transform.rotation(), transform.lossyScale());
-            place.box = TransformBox(place.world, context.state.BoundsOf(mesh));
-            place.radius = place.box.extents.Length();
-        }
-        const Vector3& center = place.box.center;
-        const bool viewSphere = Distance(context.eye, center) - place.radius <= context.drawDistance &&
-                                context.frustum.OverlapsSphere(center, place.radius);
-        const bool lightSphere = context.shadows && context.lightFrustum.OverlapsSphere(center, place.radius);
+        const bool viewSphere = Distance(context.eye, cull.center) - cull.radius <= context.drawDistance &&
+                                context.frustum.OverlapsSphere(cull.center, cull.radius);
+        const bool lightSphere = context.shadows && context.lightFrustum.OverlapsSphere(cull.center, cull.radius);
         if (!viewSphere && !lightSphere) {
-            ++context.out.stats.considered;
-            ++context.out.stats.culled;
-            context.out.stats.shadowCulled += context.shadows ? 1 : 0;
+            ++stats.considered;
+            ++stats.culled;
+            stats.shadowCulled += context.shadows ? 1 : 0;
             continue;
         }
-        const Passes passes = Cull(context, place.box);
+        const Passes passes = Cull(context, {cull.center, cull.extents});
         if (!passes.any()) {
             continue;
         }
-        const auto subMeshes = static_cast<std::int32_t>(std::max<std::size_t>(mesh->subMeshes.size(), 1));
-        for (std::int32_t sub = 0; sub < subMeshes; ++sub) {
-            AddInstance(context, mesh.get(), sub, renderer->materialAt(sub), place.world, passes);
+        const RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
+        for (std::size_t sub = 0; sub < draw.looks.size(); ++sub) {
+            const RenderWorldState::SubMeshLook& look = draw.looks[sub];
+            state.batches.Add(context.out, draw.mesh, static_cast<std::int32_t>(sub), look.smoothness, true,
+                              {draw.world, look.color}, passes.view, passes.shadow, passes.distance);
         }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <set>
+#include <vector>
 
 #include "platform/Scene.h"
 
@@ -94,6 +95,44 @@ TEST(TransformMoves, SettingPositionAndRotationTogetherMatchesSettingThemInTurn)
     EXPECT_EQ(together.transform().localPosition(), inTurn.transform().localPosition());
     EXPECT_EQ(together.transform().localRotation(), inTurn.transform().localRotation());
     ExpectNear(together.transform().position(), at);
+}
+
+// Counts the notices of a placement listener.
+struct CountingListener final : PlacementListener {
+    void PlacementChanged(Transform& transform) override { told.push_back(&transform); }
+    std::vector<Transform*> told;
+};
+
+TEST(TransformMoves, AListenerHearsEachChangeOnceUntilThePlacementIsRead) {
+    Chain chain;
+    CountingListener listener;
+    chain.leaf.transform().SetPlacementListener(&listener);
+    chain.leaf.transform().SetLocalPosition({1, 0, 0});
+    chain.leaf.transform().SetLocalPosition({2, 0, 0});
+    chain.root.transform().SetPosition({0, 3, 0});
+    ASSERT_EQ(listener.told.size(), 1u) << "told again before anything read the placement";
+    EXPECT_EQ(listener.told.front(), &chain.leaf.transform());
+    ExpectNear(chain.leaf.transform().position(), {2, 3, 0});
+    chain.root.transform().SetPosition({0, 4, 0}); // an ancestor's move, after the read
+    EXPECT_EQ(listener.told.size(), 2u);
+    chain.leaf.transform().worldVersion();
+    SceneObject& other = chain.scene.CreateObject("other");
+    ASSERT_TRUE(chain.middle.transform().SetParent(&other.transform(), false));
+    EXPECT_EQ(listener.told.size(), 3u) << "a new parent is a change too";
+    chain.leaf.transform().position();
+    chain.leaf.transform().SetPlacementListener(nullptr);
+    chain.leaf.transform().SetLocalPosition({9, 0, 0});
+    EXPECT_EQ(listener.told.size(), 3u) << "told after it left";
+}
+
+TEST(TransformMoves, AListenerUnderAnUnreadAncestorIsToldOfTheAncestorsMove) {
+    Chain chain;
+    CountingListener listener;
+    chain.middle.transform().SetLocalPosition({1, 0, 0}); // middle and leaf out of date, unread
+    chain.leaf.transform().position();                    // the leaf (and so middle) read again
+    chain.leaf.transform().SetPlacementListener(&listener);
+    chain.middle.transform().SetLocalPosition({2, 0, 0});
+    EXPECT_EQ(listener.told.size(), 1u);
 }
 
 } // namespace

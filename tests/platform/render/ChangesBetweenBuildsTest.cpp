@@ -1,0 +1,227 @@
+// The render world keeps what it read of each renderer until the renderer is noted as changed.
+// Whatever happens to a renderer between two builds must show in the second one: nothing kept
+// may go stale.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "tests/platform/render/RenderTestScene.h"
+
+namespace dino::test {
+namespace {
+
+// One drawn copy, as a reader of the list sees it.
+struct Seen {
+    const Mesh* mesh = nullptr;
+    Vector3 at;
+    Color color;
+};
+
+// Two cubes in view: the first under a parent, the second on its own.
+class TwoCubes : public RenderTest {
+public:
+    using RenderTest::Build;
+    using RenderTest::scene;
+
+    TwoCubes() {
+        parent = &scene.CreateObject("Parent");
+        parent->transform().SetPosition({-2, 0, 10});
+        first = &AddCube({0, 0, 0}, kBlue);
+        first->transform().SetParent(&parent->transform(), false);
+        second = &AddCube({3, 0, 12}, kGreen);
+    }
+
+    std::vector<Seen> InView() const {
+        std::vector<Seen> seen;
+        for (const DrawBatch& batch : list.batches) {
+            const auto count = batch.viewCount < 0 ? batch.instances.size() : static_cast<std::size_t>(batch.viewCount);
+            for (std::size_t i = 0; i < count; ++i) {
+                const Matrix4x4& world = batch.instances[i].world;
+                seen.push_back({batch.mesh, {world.m[12], world.m[13], world.m[14]}, batch.instances[i].color});
+            }
+        }
+        return seen;
+    }
+
+    void TestBody() override {}
+
+    static constexpr Color kBlue{0, 0, 1, 1};
+    static constexpr Color kGreen{0, 1, 0, 1};
+    static constexpr Color kRed{1, 0, 0, 1};
+    SceneObject* parent = nullptr;
+    MeshRenderer* first = nullptr; // at (-2, 0, 10), under the parent
+    MeshRenderer* second = nullptr;
+};
+
+using ChangesBetweenBuildsTest = TwoCubes;
+
+bool Near(const Vector3& a, const Vector3& b) {
+    return Distance(a, b) < 1e-4f;
+}
+
+const Seen* Find(const std::vector<Seen>& seen, const Vector3& at) {
+    for (const Seen& each : seen) {
+        if (Near(each.at, at)) {
+            return &each;
+        }
+    }
+    return nullptr;
+}
+
+struct Change {
+    std::string name;
+    std::function<void(Scene&, MeshRenderer&, SceneObject&)> apply;
+    // Where the first renderer is drawn afterwards (none: not drawn), and in which colour.
+    bool firstDrawn = true;
+    Vector3 firstAt{-2, 0, 10};
+    Color firstColor{0, 0, 1, 1};
+    PrimitiveType firstMesh = PrimitiveType::Cube;
+};
+
+const std::vector<Change>& Changes() {
+    static const std::vector<Change> changes = {
+        {"nothing", [](Scene&, MeshRenderer&, SceneObject&) {}},
+        {"moved",
+         [](Scene&, MeshRenderer& r, SceneObject&) {
+             r.transform().SetPosition({1, 2, 20});
+         },
+         true,
+         {1, 2, 20}},
+        {"moved out of view",
+         [](Scene&, MeshRenderer& r, SceneObject&) {
+             r.transform().SetPosition({0, 0, -30});
+         },
+         false},
+        {"parent moved",
+         [](Scene&, MeshRenderer&, SceneObject& p) {
+             p.transform().SetPosition({4, 0, 15});
+         },
+         true,
+         {4, 0, 15}},
+        {"parent moved twice, unread",
+         [](Scene&, MeshRenderer&, SceneObject& p) {
+             p.transform().SetPosition({4, 0, 15});
+             p.transform().SetPosition({5, 1, 16});
+         },
+         true,
+         {5, 1, 16}},
+        {"taken from its parent",
+         [](Scene&, MeshRenderer& r, SceneObject&) {
+             r.transform().SetParent(nullptr, false);
+             r.transform().SetLocalPosition({0, 0, 8});
+         },
+         true,
+         {0, 0, 8}},
+        {"colour through its material",
+         [](Scene&, MeshRenderer& r, SceneObject&) {
+             r.material().color = Color{1, 0, 0, 1};
+         },
+         true,
+         {-2, 0, 10},
+         {1, 0, 0, 1}},
+        {"colour through its sub-mesh material",
+         [](Scene&, MeshRenderer& r, SceneObject&) {
+             r.materialAt(0).color = Color{1, 0, 0, 1};
+         },
+         true,
+         {-2, 0, 10},
+         {1, 0, 0, 1}},
+        {"material replaced",
+         [](Scene&, MeshRenderer& r, SceneObject&) {
+             Material red;
+             red.color = Color{1, 0, 0, 1};
+             r.SetMaterial(red);
+         },
+         true,
+         {-2, 0, 10},
+         {1, 0, 0, 1}},
+        {"mesh changed",
+         [](Scene&, MeshRenderer& r, SceneObject&) {
+             r.SetPrimitive(PrimitiveType::Sphere, {0, 0, 1, 1});
+         },
+         true,
+         {-2, 0, 10},
+         {0, 0, 1, 1},
+         PrimitiveType::Sphere},
+        {"disabled", [](Scene&, MeshRenderer& r, SceneObject&) { r.SetEnabled(false); }, false},
+        {"object deactivated", [](Scene&, MeshRenderer& r, SceneObject&) { r.object().SetActive(false); }, false},
+        {"parent deactivated", [](Scene&, MeshRenderer&, SceneObject& p) { p.SetActive(false); }, false},
+        {"removed at once", [](Scene& s, MeshRenderer& r, SceneObject&) { s.RemoveNow(r.object()); }, false},
+        {"removed at the end of the frame",
+         [](Scene& s, MeshRenderer& r, SceneObject&) {
+             s.Remove(r.object());
+             s.RunFrame(0.02f);
+         },
+         false},
+    };
+    return changes;
+}
+
+TEST_F(ChangesBetweenBuildsTest, EveryChangeToARendererShowsInTheNextBuild) {
+    for (const Change& change : Changes()) {
+        SCOPED_TRACE(change.name);
+        TwoCubes fresh; // each case starts from the same scene, built once
+        fresh.Build();
+        ASSERT_EQ(fresh.InView().size(), 2u);
+        change.apply(fresh.scene, *fresh.first, *fresh.parent);
+        fresh.Build();
+        const std::vector<Seen> seen = fresh.InView();
+        const Seen* other = Find(seen, {3, 0, 12});
+        ASSERT_NE(other, nullptr) << "the untouched renderer went missing";
+        EXPECT_EQ(other->color, TwoCubes::kGreen);
+        ASSERT_EQ(seen.size(), change.firstDrawn ? 2u : 1u);
+        if (change.firstDrawn) {
+            const Seen* moved = Find(seen, change.firstAt);
+            ASSERT_NE(moved, nullptr);
+            EXPECT_EQ(moved->color, change.firstColor);
+            EXPECT_EQ(moved->mesh, PrimitiveMesh(change.firstMesh).get());
+        }
+    }
+}
+
+TEST_F(ChangesBetweenBuildsTest, ARendererTurnedBackOnIsDrawnWhereItWasMovedMeanwhile) {
+    Build();
+    first->object().SetActive(false);
+    Build();
+    first->transform().SetPosition({0, 0, 25});
+    Build();
+    ASSERT_EQ(InView().size(), 1u);
+    first->object().SetActive(true);
+    Build();
+    const Seen* back = Find(InView(), {0, 0, 25});
+    ASSERT_NE(back, nullptr);
+    EXPECT_EQ(back->color, kBlue);
+}
+
+TEST_F(ChangesBetweenBuildsTest, ARendererThatMovesEveryFrameIsDrawnWhereItIsEachTime) {
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        const Vector3 at{static_cast<float>(frame), 0, 10.0f + static_cast<float>(frame)};
+        parent->transform().SetPosition(at);
+        if (frame == 2) {
+            first->transform().position(); // read by someone else in between
+        }
+        Build();
+        EXPECT_NE(Find(InView(), at), nullptr);
+    }
+}
+
+TEST_F(ChangesBetweenBuildsTest, ANewcomerAndARendererAddedToAnObjectThatHasOneAreBothDrawn) {
+    Build();
+    MeshRenderer& newcomer = AddCube({0, 1, 14}, kRed);
+    Build();
+    EXPECT_EQ(InView().size(), 3u);
+    // A second renderer on the same object shares its transform's notices with the first.
+    MeshRenderer& twin = newcomer.object().AddComponent<MeshRenderer>();
+    twin.SetPrimitive(PrimitiveType::Sphere, kGreen);
+    Build();
+    scene.RemoveComponentNow(twin);
+    newcomer.transform().SetPosition({0, 2, 14});
+    Build();
+    const std::vector<Seen> seen = InView();
+    EXPECT_EQ(seen.size(), 3u);
+    EXPECT_NE(Find(seen, {0, 2, 14}), nullptr) << "the remaining renderer lost its notices";
+}
+
+} // namespace
+} // namespace dino::test
