@@ -67,6 +67,11 @@ bool PlayerDead() {
 WindowedLoop::WindowedLoop(GameWorld& world, Window& window, Presenter& presenter, const Options& options)
     : world_(world), window_(window), presenter_(presenter), options_(options), router_(world.scene(), Hooks()) {
     router_.SetFramebufferSize(window.framebufferWidth(), window.framebufferHeight());
+    // The floating joystick is drawn where the router says the steering finger went down.
+    if (CanvasSystem* canvas = InterfaceOf(world.scene())) {
+        canvas->SetJoystickOrigin([this] { return router_.steeringOrigin(); },
+                                  [this] { return router_.joystickRadiusPixels(); });
+    }
     // A scripted run (a frame or time limit) must end even when nobody gives the window the focus.
     pauseWhenUnfocused_ = PauseWhenUnfocused(world.preferences()) && !options.frames && !options.seconds;
 }
