@@ -9,6 +9,8 @@
 //      during this pass also set up in it
 //   3. physics steps on the fixed step: physics-step handlers, then each service's PhysicsStep
 //      (collision and trigger events); none while the time scale is 0
+//   3b. completions posted by worker threads (CompletionQueue), oldest first: the world is
+//      settled for the frame and every per-frame handler sees their results the same frame
 //   4. per-frame handlers, then due stepped routines and delayed calls (game time)
 //   5. each service's NavigationStep
 //   6. after-frame handlers
@@ -24,6 +26,7 @@
 #include <vector>
 
 #include "platform/Behaviour.h"
+#include "platform/CompletionQueue.h"
 #include "platform/Math.h"
 #include "platform/ObjectTemplate.h"
 #include "platform/Random.h"
@@ -157,6 +160,12 @@ public:
     void SetPreferences(Preferences* preferences) { preferences_ = preferences; }
     Preferences& preferences() const { return *preferences_; }
     bool hasPreferences() const { return preferences_ != nullptr; }
+    /// The queue worker threads post their results to; drained once per frame (step 3b). A
+    /// worker keeps the shared pointer, so it may post after the scene is gone (the post is
+    /// dropped). A completion for a behaviour should resolve a Handle first: the behaviour may
+    /// have been removed, by a scene load for one, since the work was asked for.
+    CompletionQueue& completions() const { return *completions_; }
+    std::shared_ptr<CompletionQueue> sharedCompletions() const { return completions_; }
 
 private:
     friend class SceneObject;
@@ -230,6 +239,7 @@ private:
     std::vector<ServiceEntry> services_;
     std::vector<ObjectHandle> movedObjects_;
     Preferences* preferences_ = nullptr;
+    std::shared_ptr<CompletionQueue> completions_ = std::make_shared<CompletionQueue>();
     SceneSource sceneSource_;
     std::string requestedScene_;
     std::string activeSceneName_;

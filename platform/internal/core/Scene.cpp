@@ -29,6 +29,8 @@ Scene::Scene() : scheduler_(std::make_unique<Scheduler>()) {
 }
 
 Scene::~Scene() {
+    // Results still on their way belong to objects about to go.
+    completions_->Close();
     // Take every object out while the services are still there to hear about it.
     std::vector<SceneObject*> roots;
     ForEachObject([&](SceneObject& object) {
@@ -504,6 +506,7 @@ void Scene::RunFrame(float realSeconds) {
     time_.BeginFrame(realSeconds);
     RunSetUps();
     RunPhysicsSteps();
+    completions_->Drain();
     RunHandlers(frameHandlers_, Behaviour::kFrameHook, [](Behaviour& b) { b.OnFrame(); });
     if (time_.timeScale() > 0.0f) {
         scheduler_->RunDue(*this, time_.time());
