@@ -7,6 +7,7 @@
 #include "Scripts/Food.h"
 #include "Scripts/GameData/DinoStats.h"
 #include "Scripts/GameData/StoredKeys.h"
+#include "Scripts/MainMenu/LeaderboardManager.h"
 #include "Scripts/PlayerController.h"
 #include "Scripts/PowerUp.h"
 #include "Scripts/SpawnManager.h"
@@ -119,7 +120,16 @@ void GameController::OnRemoved() {
 void GameController::OnSetUp() {
     deathPanel->SetActive(false);
     endRunPanel->SetActive(false);
-    // The leaderboard button's click handler comes with the leaderboard.
+    if (leaderboardButton != nullptr) {
+        if (Button* button = leaderboardButton->GetComponent<Button>()) {
+            // The score at the moment of the click, not at death.
+            button->onClick.AddListener([this] {
+                if (LeaderboardManager::Instance != nullptr) {
+                    LeaderboardManager::Instance->ShowScoreboardPanel(scoreAmount_);
+                }
+            });
+        }
+    }
 
     SceneObject* player = scene().FindWithTag(Tag::Named("Player"));
     playerController = player != nullptr ? player->GetComponent<PlayerController>() : nullptr;

@@ -12,6 +12,7 @@
 #include "Scripts/GameData/RegisterGameDataComponents.h"
 #include "Scripts/MainMenu/CharacterSelector.h"
 #include "Scripts/MainMenu/DisplayOptionsPanel.h"
+#include "Scripts/MainMenu/LeaderboardManager.h"
 #include "Scripts/MainMenu/MainMenuController.h"
 #include "Scripts/MainMenu/MusicController.h"
 #include "Scripts/MainMenu/RotateDinoDisplay.h"
@@ -33,8 +34,10 @@
 #include "platform/Physics.h"
 #include "platform/Scene.h"
 #include "platform/Terrain.h"
+#include "platform/Toast.h"
 #include "platform/Widgets.h"
 #include "platform/camera/FollowCameraRig.h"
+#include "platform/leaderboard/LeaderboardClient.h"
 #include "platform/touch/FingerTaps.h"
 #include "platform/touch/Joystick.h"
 
@@ -74,6 +77,7 @@ void RegisterAllComponents(ComponentRegistry& registry) {
     registry.Add<MainMenuController>();
     registry.Add<CharacterSelector>();
     registry.Add<DisplayOptionsPanel>();
+    registry.Add<LeaderboardManager>();
 }
 
 ModelImporter GameModelImporter() {
@@ -101,6 +105,9 @@ void InstallServices(Scene& scene, const ServiceSettings& settings) {
         pages.push_back({name, address});
     }
     InstallApplication(scene, application).SetPages(std::move(pages));
+    InstallToasts(scene);
+    // Unconnected until the application gives it a server.
+    InstallLeaderboardClient(scene);
 }
 
 } // namespace dino

@@ -41,6 +41,10 @@ struct ProjectSettings {
     float maximumDeltaTime = 1.0f / 3.0f;
     /// Web pages the game links to: (name, address) in file order.
     std::vector<std::pair<std::string, std::string>> externalPages;
+    /// The online leaderboard's server address ("" when the project names none) and the public
+    /// key of the game's board (1 to 64 of A-Z a-z 0-9 _ -).
+    std::string leaderboardUrl;
+    std::string leaderboardBoard = "dinogrove-highscores";
 
     ProjectSettings() { layerCollisions.fill(0xffffffffu); }
 

@@ -13,6 +13,7 @@
 #include "apps/dinogrove/GameSummary.h"
 #include "apps/dinogrove/GameWorld.h"
 #include "apps/dinogrove/HeadlessRun.h"
+#include "apps/dinogrove/LeaderboardSetup.h"
 #include "apps/dinogrove/MenuBot.h"
 #include "apps/dinogrove/WindowedRun.h"
 #include "platform/Audio.h"
@@ -117,6 +118,7 @@ int RunGame(const Options& options, std::ostream& out) {
         }
         return 1;
     }
+    ConnectLeaderboard(world->scene(), LeaderboardSettingsFor(options, world->settings()));
     const std::string sceneName = options.scene.empty() ? world->settings().scenes.front() : options.scene;
     if (!options.headless) {
         return RunWindowed(*world, sceneName, options, out);

@@ -6,6 +6,7 @@
 
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/Toast.h"
 
 namespace dino::app {
 namespace {
@@ -30,6 +31,10 @@ FrameTimings RunHeadless(Scene& scene, const HeadlessLimits& limits, const Headl
             hooks.beforeFrame();
         }
         scene.RunFrame(static_cast<float>(limits.dt));
+        // No canvas shows them here: toasts only pass (they were logged when shown).
+        if (Toasts* toasts = Toasts::Of(scene)) {
+            toasts->Advance(static_cast<float>(limits.dt));
+        }
         const double ms = std::chrono::duration<double, std::milli>(Clock::now() - begin).count();
         totalMs += ms;
         if (ms > kSlowFrameMs && timings.frames > 0) {

@@ -60,6 +60,9 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* 
     cli.add_flag("--fullscreen", o.fullscreen, "Start in fullscreen (F11 or Alt+Enter toggles it)");
     cli.add_option("--quality", o.quality, "Graphics quality level, 0 to the project's highest")
         ->check(CLI::NonNegativeNumber);
+    cli.add_option("--leaderboard-url", o.leaderboardUrl,
+                   "Leaderboard server, http(s)://host:port (default: $DINOGROVE_LEADERBOARD_URL, else the "
+                   "project's in a window and none headless)");
     cli.add_option("--screenshot", o.screenshot, "Write the last frame drawn to this PNG file (windowed runs)");
     cli.add_option("--end-run-at", o.endRunAt,
                    "End the run after this frame, as the end-run button does (windowed runs; for screenshots of "
@@ -96,6 +99,9 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* 
     o.dtGiven = dt->count() > 0;
     if (o.dataDir.empty()) {
         o.dataDir = DefaultDataDir(environment);
+    }
+    if (const char* url = environment("DINOGROVE_LEADERBOARD_URL"); o.leaderboardUrl.empty() && url != nullptr) {
+        o.leaderboardUrl = url;
     }
     if (o.assetsDir.empty()) {
         o.assetsDir = DINOGROVE_DEFAULT_ASSETS;

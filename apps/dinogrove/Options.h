@@ -23,6 +23,9 @@ struct Options {
     bool checkAssets = false;
     bool bot = false;
     bool audio = false; // headless: play through the sound device, in real time
+    // The leaderboard server: the flag, then DINOGROVE_LEADERBOARD_URL; empty: the project's
+    // address in a window, none (offline) headless.
+    std::string leaderboardUrl;
     // Windowed runs only.
     std::optional<int> width;  // window units; default: the remembered size, else 1280
     std::optional<int> height; // default: the remembered size, else 720

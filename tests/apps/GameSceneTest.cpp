@@ -6,6 +6,7 @@
 #include "Scripts/DinoControll.h"
 #include "Scripts/GameData/DinoStats.h"
 #include "Scripts/GameData/StoredKeys.h"
+#include "Scripts/MainMenu/LeaderboardManager.h"
 #include "platform/Widgets.h"
 
 namespace dino::test {
@@ -109,6 +110,22 @@ TEST_F(GameSceneTest, EndingARunOnAFreshInstallCountsAsANewHighScoreOfZero) {
     // A second end of run on a dead dinosaur is not a second match.
     controller().EndRun();
     EXPECT_EQ(ReadStored(world->preferences(), keys::StatPlayMatches), 1);
+}
+
+TEST_F(GameSceneTest, TheDeathPanelsLeaderboardButtonOpensTheBoardWithTheScoreAtTheClick) {
+    Start();
+    world->scene().RemoveNow(*controller().foodParent);
+    controller().AddPoints(GameController::PointsAction::FoodLv2Pickup, 1);
+    controller().EndRun();
+    controller().AddPoints(GameController::PointsAction::FoodPickup, 1); // after death, before the click
+    const int score = controller().scoreAmount();
+    LeaderboardManager& board = *LeaderboardManager::Instance;
+    EXPECT_FALSE(board.leaderboardPanel->activeSelf());
+    controller().leaderboardButton->GetComponent<Button>()->Click();
+    EXPECT_TRUE(board.leaderboardPanel->activeSelf());
+    EXPECT_EQ(board.Score, score);
+    EXPECT_EQ(board.playerScoreText->text(), "You scored " + std::to_string(score) + "!");
+    EXPECT_EQ(board.scoreTexts.size(), 10u);
 }
 
 TEST_F(GameSceneTest, TheHighScoreIsKeptOrBeatenAtDeath) {

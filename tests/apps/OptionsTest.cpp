@@ -3,6 +3,7 @@
 #include <map>
 
 #include "apps/dinogrove/HeadlessRun.h"
+#include "apps/dinogrove/LeaderboardSetup.h"
 #include "apps/dinogrove/Options.h"
 #include "platform/Scene.h"
 
@@ -65,6 +66,30 @@ TEST(Options, DataDirComesFromFlagThenEnvironmentThenXdg) {
     EXPECT_EQ(Parse({"--data-dir", "/flag"}).options.dataDir, "/flag");
     gEnvironment = {{"HOME", "/home/p"}};
     EXPECT_EQ(Parse({}).options.dataDir, "/home/p/.local/share/dinogrove");
+}
+
+TEST(Options, TheLeaderboardComesFromTheFlagThenTheEnvironmentThenInAWindowTheProject) {
+    ProjectSettings project;
+    project.leaderboardUrl = "http://127.0.0.1:8787";
+    project.leaderboardBoard = "grove";
+    struct Case {
+        std::map<std::string, std::string> environment;
+        std::vector<std::string> arguments;
+        std::string url;
+    };
+    const std::vector<Case> cases = {
+        {{}, {}, "http://127.0.0.1:8787"},
+        {{}, {"--headless"}, ""}, // headless runs stay offline unless asked
+        {{{"DINOGROVE_LEADERBOARD_URL", "http://env:1"}}, {"--headless"}, "http://env:1"},
+        {{{"DINOGROVE_LEADERBOARD_URL", "http://env:1"}}, {"--leaderboard-url", "http://flag:2"}, "http://flag:2"},
+        {{}, {"--headless", "--leaderboard-url", "http://flag:2"}, "http://flag:2"},
+    };
+    for (const Case& c : cases) {
+        gEnvironment = c.environment;
+        const LeaderboardSettings settings = LeaderboardSettingsFor(Parse(c.arguments).options, project);
+        EXPECT_EQ(settings.url, c.url);
+        EXPECT_EQ(settings.board, "grove");
+    }
 }
 
 TEST(Options, RefusesBadFlagsWithOneMessage) {

@@ -68,7 +68,7 @@ public:
         }
         static const char* const kKeys[] = {"tags",   "layers",        "ignoredLayerCollisions",
                                             "scenes", "qualityLevels", "defaultQualityLevel",
-                                            "time",   "externalPages"};
+                                            "time",   "externalPages", "leaderboard"};
         for (const auto& [key, value] : file.items()) {
             if (std::find(std::begin(kKeys), std::end(kKeys), key) == std::end(kKeys)) {
                 problems_.Add(key, "unknown key");
@@ -81,6 +81,7 @@ public:
         ReadQuality(file, out);
         ReadTime(file, out);
         ReadExternalPages(file, out);
+        ReadLeaderboard(file, out);
     }
 
 private:
@@ -361,6 +362,37 @@ private:
                 *target = value.get<float>();
             }
         }
+    }
+
+    void ReadLeaderboard(const Json& file, ProjectSettings& out) {
+        const auto it = file.find("leaderboard");
+        if (it == file.end()) {
+            return;
+        }
+        if (!it->is_object()) {
+            problems_.Add("leaderboard", std::string("expected an object, got ") + KindName(*it));
+            return;
+        }
+        for (const auto& [key, value] : it->items()) {
+            const std::string at = ChildPath("leaderboard", key);
+            std::string* target = key == "url" ? &out.leaderboardUrl : key == "board" ? &out.leaderboardBoard : nullptr;
+            if (target == nullptr) {
+                problems_.Add(at, "unknown key");
+            } else if (!value.is_string()) {
+                problems_.Add(at, std::string("expected a text, got ") + KindName(value));
+            } else if (key == "board" && !IsBoardKeyText(value.get_ref<const std::string&>())) {
+                problems_.Add(at, "expected 1 to 64 of A-Z a-z 0-9 _ -");
+            } else {
+                *target = value.get<std::string>();
+            }
+        }
+    }
+
+    static bool IsBoardKeyText(const std::string& key) {
+        const auto allowed = [](char c) {
+            return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' || c == '-';
+        };
+        return !key.empty() && key.size() <= 64 && std::all_of(key.begin(), key.end(), allowed);
     }
 
     std::filesystem::path assetsDir_;

@@ -23,6 +23,8 @@ TEST(ProjectFileTest, TheGamesProjectFileHoldsWhatTheGameReliesOn) {
     EXPECT_GT(project.qualityLevels.size(), 2u);
     EXPECT_EQ(project.fixedDeltaTime, 0.02f);
     EXPECT_NEAR(project.maximumDeltaTime, 1.0f / 3.0f, 1e-6f);
+    EXPECT_EQ(project.leaderboardUrl, "http://127.0.0.1:8787");
+    EXPECT_EQ(project.leaderboardBoard, "dinogrove-highscores");
 }
 
 TEST_F(ProjectSettingsTest, ApplyingGivesTheSceneLayersCollisionsAndClock) {
@@ -147,6 +149,26 @@ TEST_F(ProjectSettingsTest, AQualityLevelsSettingOutOfItsBoundsIsRefusedByName) 
                             "project.json: qualityLevels[0].shadowMapSize: expected 0 (no shadow map) or a power of "
                             "two from 256 to 8192",
                             "project.json: qualityLevels[0].worldLabelDistance: expected metres from 1 to 1000",
+                        }));
+}
+
+TEST_F(ProjectSettingsTest, TheLeaderboardsAddressAndBoardAreReadAndABadBoardKeyIsRefused) {
+    const std::string head = R"({"tags": [], "layers": {"Default": 0}, "scenes": ["Main"],
+        "qualityLevels": ["Low"], "defaultQualityLevel": 0, "leaderboard": )";
+    Write("project.json", head + R"({"url": "http://127.0.0.1:8787", "board": "my-board_2"}})");
+    ProjectSettings project;
+    std::vector<std::string> problems;
+    ASSERT_TRUE(LoadProjectSettings(dir, project, problems)) << Joined(problems);
+    EXPECT_EQ(project.leaderboardUrl, "http://127.0.0.1:8787");
+    EXPECT_EQ(project.leaderboardBoard, "my-board_2");
+
+    Write("project.json", head + R"({"url": 8787, "board": "../boards", "key": "x"}})");
+    problems.clear();
+    EXPECT_FALSE(LoadProjectSettings(dir, project, problems));
+    EXPECT_EQ(problems, (std::vector<std::string>{
+                            "project.json: leaderboard.board: expected 1 to 64 of A-Z a-z 0-9 _ -",
+                            "project.json: leaderboard.key: unknown key",
+                            "project.json: leaderboard.url: expected a text, got an integer",
                         }));
 }
 
