@@ -68,6 +68,9 @@ ParseResult ParseOptions(const std::vector<std::string>& arguments, const char* 
                    "End the run after this frame, as the end-run button does (windowed runs; for screenshots of "
                    "the death panel)")
         ->check(CLI::PositiveNumber);
+    cli.add_option("--press", o.presses,
+                   "Press the shown button whose object has this name, as a click would; repeatable, one press "
+                   "every 10 frames in the order given (windowed runs; for screenshots of the menu's panels)");
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     if (!reversed.empty()) {

@@ -33,6 +33,7 @@ struct Options {
     std::optional<int> quality;        // quality level index, checked against the project's levels
     std::string screenshot;            // PNG of the last frame drawn; empty: none
     std::optional<long long> endRunAt; // frame after which the run ends as the end-run button ends it
+    std::vector<std::string> presses;  // buttons pressed by object name, one every 10 frames
 };
 
 struct ParseResult {

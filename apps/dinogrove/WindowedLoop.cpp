@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <thread>
 
+#include <fmt/format.h>
+
 #include "Scripts/GameController.h"
 #include "Scripts/MainMenu/MainMenuController.h"
 #include "Scripts/PlayerController.h"
@@ -16,6 +18,7 @@
 #include "platform/Application.h"
 #include "platform/Log.h"
 #include "platform/Scene.h"
+#include "platform/Widgets.h"
 
 #if DINOGROVE_HAS_CANVAS
 #include "platform/Canvas.h"
@@ -243,7 +246,35 @@ void WindowedLoop::RunOneFrame() {
     timings_.msPerFrameMax = std::max(timings_.msPerFrameMax, ms);
     ++timings_.frames;
     EndRunWhenAsked();
+    PressWhenAsked();
     PlayAgainAfterDeath(realSeconds);
+}
+
+// --press: the named buttons are clicked in turn, a few frames apart, so each panel they open has
+// been laid out and drawn before the next press.
+void WindowedLoop::PressWhenAsked() {
+    constexpr long long kPressEvery = 10;
+    if (timings_.frames % kPressEvery != 0) {
+        return;
+    }
+    const long long index = timings_.frames / kPressEvery - 1;
+    if (index < 0 || index >= static_cast<long long>(options_.presses.size())) {
+        return;
+    }
+    const std::string& name = options_.presses[static_cast<std::size_t>(index)];
+    Button* pressed = nullptr;
+    world_.scene().ForEachObject([&](SceneObject& object) {
+        if (pressed == nullptr && object.name() == name && object.activeInHierarchy()) {
+            if (Button* button = object.GetComponent<Button>()) {
+                pressed = button;
+            }
+        }
+    });
+    if (pressed == nullptr) {
+        Log::Warning(fmt::format("--press: no shown button called \"{}\"", name));
+        return;
+    }
+    pressed->Click();
 }
 
 // The scene says how many blanks a frame waits (the game turns it off and sets a frame-rate

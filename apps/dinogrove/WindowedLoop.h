@@ -45,6 +45,7 @@ private:
     void FollowDisplay();
     bool LimitReached() const;
     void EndRunWhenAsked();
+    void PressWhenAsked();
     void PlayAgainAfterDeath(float realSeconds);
     void WriteScreenshot();
     InputHooks Hooks();

@@ -1,5 +1,5 @@
 // The interface over the game in a real window (Xvfb, software GL): coarse features of the regions
-// where the HUD and the death panel put their widgets, at 1280 × 720 (two thirds of the canvas's
+// where the HUD, the death panel and the menu's panels put their widgets, at 1280 × 720 (two thirds of the canvas's
 // 1920 × 1080 reference). Never exact pixels, so the look may change without breaking it; the
 // regions follow the layout in the game scene. Skipped where xvfb-run is missing, under the
 // sanitizers, and in a build without the canvas.
@@ -71,6 +71,12 @@ bool Yellow(const Pixel& p) {
 bool Orange(const Pixel& p) {
     return p.r > 200 && p.g > 90 && p.g < 200 && p.b < 160;
 }
+bool Green(const Pixel& p) {
+    return p.g > p.r + 25 && p.g > p.b + 25;
+}
+bool Dark(const Pixel& p) {
+    return p.Luma() < 90;
+}
 
 class InterfaceShot : public ::testing::Test {
 protected:
@@ -91,13 +97,13 @@ protected:
             std::filesystem::remove_all(scratch);
         }
     }
-    Picture Play(const std::string& name, const std::string& extra, int frames) {
+    Picture Play(const std::string& name, const std::string& extra, int frames, const std::string& scene = "Game") {
         const std::filesystem::path png = scratch / (name + ".png");
-        const Outcome run =
-            RunGame("xvfb-run -a -s '-screen 0 1280x720x24'",
-                    "--scene Game --frames " + std::to_string(frames) + " --dt 0.0166667 --seed 3 --screenshot " +
-                        png.string() + " --data-dir " + (scratch / ("data-" + name)).string() + " " + extra,
-                    scratch / "err");
+        const Outcome run = RunGame("xvfb-run -a -s '-screen 0 1280x720x24'",
+                                    "--scene " + scene + " --frames " + std::to_string(frames) +
+                                        " --dt 0.0166667 --seed 3 --screenshot " + png.string() + " --data-dir " +
+                                        (scratch / ("data-" + name)).string() + " " + extra,
+                                    scratch / "err");
         EXPECT_EQ(run.exitCode, 0) << ReadFile(scratch / "err");
         return Picture(png);
     }
@@ -126,6 +132,35 @@ TEST_F(InterfaceShot, TheDeathPanelShowsItsThreeButtons) {
         EXPECT_LT(shot.FractionOf(gap - 8, 625, gap + 8, 655, [](const Pixel& p) { return p.Luma() > 100; }), 0.2)
             << "the dimmed scene between two buttons at x " << gap;
     }
+}
+
+TEST_F(InterfaceShot, TheMenuShowsPlayAndItsButtonsDownTheLeft) {
+    const Picture shot = Play("menu", "", 60, "MainMenu");
+    ASSERT_TRUE(shot.loaded());
+    EXPECT_GT(shot.FractionOf(80, 280, 360, 345, Orange), 0.6) << "the Play button";
+    for (const int y : {415, 490, 567}) {
+        EXPECT_GT(shot.FractionOf(80, y - 20, 360, y + 20, Green), 0.5) << "a menu button at y " << y;
+    }
+}
+
+// The lock card sits at the top centre over the preview only while the dinosaur shown is locked;
+// the first dinosaur is open on a fresh start, the last one (one step back) is not released.
+TEST_F(InterfaceShot, TheSelectionShowsTheStatsAndALockCardOnlyOverALockedDinosaur) {
+    const Picture open = Play("selection-open", "--press DinosaursButton", 60, "MainMenu");
+    const Picture locked = Play("selection-locked", "--press DinosaursButton --press PreviousButton", 60, "MainMenu");
+    ASSERT_TRUE(open.loaded());
+    ASSERT_TRUE(locked.loaded());
+    EXPECT_GT(open.FractionOf(40, 180, 370, 510, Dark), 0.6) << "the stats card";
+    EXPECT_LT(open.FractionOf(420, 130, 860, 270, Dark), 0.2) << "no lock card over an open dinosaur";
+    EXPECT_GT(locked.FractionOf(420, 130, 860, 270, Dark), 0.5) << "the lock card over a locked dinosaur";
+}
+
+TEST_F(InterfaceShot, TheSettingsPanelCoversTheMenuWithItsSwitchesOnTheRight) {
+    const Picture shot = Play("settings", "--press SettingsButton", 60, "MainMenu");
+    ASSERT_TRUE(shot.loaded());
+    EXPECT_GT(shot.FractionOf(130, 320, 1150, 660, Dark), 0.6) << "the settings card";
+    EXPECT_GT(shot.FractionOf(1060, 272, 1125, 302, Orange), 0.4) << "the pause-in-background switch, on by default";
+    EXPECT_GT(shot.FractionOf(445, 175, 620, 185, Orange), 0.5) << "the music slider's fill";
 }
 
 } // namespace
