@@ -188,7 +188,8 @@ TEST_F(ChangesBetweenBuildsTest, ARendererTurnedBackOnIsDrawnWhereItWasMovedMean
     ASSERT_EQ(InView().size(), 1u);
     first->object().SetActive(true);
     Build();
-    const Seen* back = Find(InView(), {0, 0, 25});
+    const std::vector<Seen> seen = InView(); // Find points into it, so it must outlive the checks
+    const Seen* back = Find(seen, {0, 0, 25});
     ASSERT_NE(back, nullptr);
     EXPECT_EQ(back->color, kBlue);
 }
