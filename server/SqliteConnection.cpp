@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <mutex>
+
 #include "server/LeaderboardStore.h"
 
 namespace dino::server {
@@ -9,6 +11,14 @@ namespace {
 
 [[noreturn]] void Fail(sqlite3* db, std::string_view what) {
     throw StoreUnavailable(std::string(what) + ": " + (db != nullptr ? sqlite3_errmsg(db) : "out of memory"));
+}
+
+// SQLite's memory statistics take one process-wide mutex on every allocation, which every
+// connection's thread then queues on. Nothing here reads them. The setting only takes before the
+// library is first used; later it is refused and changes nothing, which is harmless.
+void ConfigureLibraryOnce() {
+    static std::once_flag configured;
+    std::call_once(configured, [] { sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
 }
 
 } // namespace
@@ -67,6 +77,7 @@ void SqliteStatement::Reset() {
 }
 
 SqliteConnection::SqliteConnection(const std::filesystem::path& file, bool create) {
+    ConfigureLibraryOnce();
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | (create ? SQLITE_OPEN_CREATE : 0);
     if (sqlite3_open_v2(file.c_str(), &db, flags, nullptr) != SQLITE_OK) {
         const std::string message = db != nullptr ? sqlite3_errmsg(db) : "out of memory";

@@ -318,18 +318,22 @@ bool SqliteStore::HasIdentity(const TokenHash& hash) {
 std::optional<UploadOutcome> SqliteStore::Upload(const std::string& board, const TokenHash& hash,
                                                  const std::string& name, std::int64_t score) {
     std::optional<UploadOutcome> outcome;
+    std::int64_t boardId = 0;
+    std::int64_t identityId = 0;
+    Queries::Stored after;
     impl->Write([&](WriteConnection& writer) {
-        const std::optional<std::int64_t> identityId = writer.queries.IdentityId(hash);
-        if (!identityId) {
+        const std::optional<std::int64_t> identity = writer.queries.IdentityId(hash);
+        if (!identity) {
             return;
         }
-        const std::int64_t boardId = writer.BoardIdCreating(board);
-        const std::optional<Queries::Stored> before = writer.queries.Entry(boardId, *identityId);
-        Queries::Stored after{score, 0, name};
+        identityId = *identity;
+        boardId = writer.BoardIdCreating(board);
+        const std::optional<Queries::Stored> before = writer.queries.Entry(boardId, identityId);
+        after = Queries::Stored{score, 0, name};
         if (!before) {
             after.reachedAt = writer.NextTime();
             writer.insertEntry.Bind(1, boardId)
-                .Bind(2, *identityId)
+                .Bind(2, identityId)
                 .Bind(3, name)
                 .Bind(4, score)
                 .Bind(5, after.reachedAt);
@@ -337,18 +341,24 @@ std::optional<UploadOutcome> SqliteStore::Upload(const std::string& board, const
         } else if (score > before->score) {
             after.reachedAt = writer.NextTime();
             writer.updateBest.Bind(1, boardId)
-                .Bind(2, *identityId)
+                .Bind(2, identityId)
                 .Bind(3, name)
                 .Bind(4, score)
                 .Bind(5, after.reachedAt);
             writer.Run(writer.updateBest);
         } else {
             after = Queries::Stored{before->score, before->reachedAt, name};
-            writer.updateName.Bind(1, boardId).Bind(2, *identityId).Bind(3, name);
+            writer.updateName.Bind(1, boardId).Bind(2, identityId).Bind(3, name);
             writer.Run(writer.updateName);
         }
-        outcome = UploadOutcome{writer.queries.Rank(boardId, *identityId, after), after.score, name};
+        outcome = UploadOutcome{0, after.score, name};
     });
+    if (outcome) {
+        // Counting the rows above an entry walks a good part of the rank index on a large board;
+        // done in the single writer it would cap every upload behind it. After COMMIT any reader
+        // sees the entry, so the rank is counted there, alongside the other requests.
+        outcome->rank = impl->Read([&](Queries& queries) { return queries.Rank(boardId, identityId, after); });
+    }
     return outcome;
 }
 
