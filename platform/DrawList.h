@@ -26,6 +26,7 @@ struct QualityLevelSettings {
     float particleDensity = 1.0f;      // fraction of each system's emission that is simulated (0..1)
     float shadowDistance = 60.0f;      // metres from the camera the shadow map covers; shadows fade out before it
     float worldLabelDistance = 60.0f;  // metres from the camera within which labels in the world are drawn
+    bool postAntialias = false;        // a cheap edge filter over the finished view (in place of multisampling)
 
     bool shadows() const { return shadowMapSize > 0; }
     friend bool operator==(const QualityLevelSettings&, const QualityLevelSettings&) = default;

@@ -60,6 +60,7 @@ GlBackend::~GlBackend() {
     DestroyProgram(sky_);
     DestroyProgram(blob_);
     DestroyProgram(particle_);
+    DestroyProgram(edgeFilter_);
     const GLuint arrays[] = {emptyArray_, blobArray_, particleArray_};
     glDeleteVertexArrays(3, arrays);
     glDeleteBuffers(1, &frameBlock_);
@@ -75,6 +76,13 @@ void GlBackend::BuildPrograms() {
     sky_ = BuildProgram("sky", SkyVertexShader(), SkyFragmentShader(), esContext_);
     blob_ = BuildProgram("blob", BlobVertexShader(), BlobFragmentShader(), esContext_);
     particle_ = BuildProgram("particle", ParticleVertexShader(), ParticleFragmentShader(), esContext_);
+    edgeFilter_ = BuildProgram("edge filter", EdgeFilterVertexShader(), EdgeFilterFragmentShader(), esContext_);
+    if (edgeFilter_.valid()) {
+        edgeFilterTexel_ = glGetUniformLocation(edgeFilter_.id, "uTexel");
+        glUseProgram(edgeFilter_.id);
+        glUniform1i(glGetUniformLocation(edgeFilter_.id, "uScene"), 0);
+        glUseProgram(0);
+    }
 }
 
 Program GlBackend::BuildMeshProgram(VertexPath path) {
@@ -208,6 +216,7 @@ void GlBackend::PrepareTargets(const DrawList& list, std::int32_t width, std::in
     wanted.shadowMapSize = std::max(0, q.shadowMapSize);
     const TargetSettings& got = targets_.Ensure(wanted);
     shadowMapInUse_ = list.hasCamera && list.light.shadows && got.shadowMapSize > 0 && targets_.shadowTexture();
+    edgeFilterInUse_ = q.postAntialias && edgeFilter_.valid();
     glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
     glBindTexture(GL_TEXTURE_2D, shadowMapInUse_ ? targets_.shadowTexture() : 0);
     glActiveTexture(GL_TEXTURE0);
@@ -231,14 +240,43 @@ void GlBackend::UploadFrame(const DrawList& list) {
 
 // The finished view goes to the window's framebuffer, scaled when the render scale is not 1.
 void GlBackend::Present(std::int32_t width, std::int32_t height) {
-    const TargetSettings& s = targets_.settings();
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.sceneFramebuffer());
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
-    const bool same = s.width == width && s.height == height;
-    glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT, same ? GL_NEAREST : GL_LINEAR);
+    ShowView(0, width, height);
+    if (edgeFilterInUse_) {
+        CountDraw(1, true);
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     lastWidth_ = width;
     lastHeight_ = height;
+}
+
+// Copies the finished view into `target` at `width` × `height`: a blit, or the edge filter's
+// full-screen triangle, which scales as it samples.
+void GlBackend::ShowView(GLuint target, std::int32_t width, std::int32_t height) {
+    const TargetSettings& s = targets_.settings();
+    if (!edgeFilterInUse_) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.sceneFramebuffer());
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target);
+        const bool same = s.width == width && s.height == height;
+        glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
+                          same ? GL_NEAREST : GL_LINEAR);
+        return;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, target);
+    glViewport(0, 0, width, height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_CULL_FACE);
+    glUseProgram(edgeFilter_.id);
+    glUniform4f(edgeFilterTexel_, 1.0f / static_cast<float>(s.width), 1.0f / static_cast<float>(s.height),
+                1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, targets_.sceneTexture());
+    glBindVertexArray(emptyArray_);
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    glBindVertexArray(0);
+    // The view is drawn into again next frame; it must not stay bound for sampling.
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glEnable(GL_DEPTH_TEST);
 }
 
 bool GlBackend::ReadPixels(std::vector<std::uint8_t>& rgba, std::int32_t& width, std::int32_t& height) {
@@ -251,16 +289,16 @@ bool GlBackend::ReadPixels(std::vector<std::uint8_t>& rgba, std::int32_t& width,
     GLuint scaledFramebuffer = 0, scaledColor = 0;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, targets_.sceneFramebuffer());
     const bool same = s.width == width && s.height == height;
-    if (!same || overlay_.hasList()) {
-        // Read what the window shows: the view scaled as Present() scaled it, the interface over it.
+    if (!same || overlay_.hasList() || edgeFilterInUse_) {
+        // Read what the window shows: the view scaled (and filtered) as Present() showed it, the
+        // interface over it.
         glGenRenderbuffers(1, &scaledColor);
         glBindRenderbuffer(GL_RENDERBUFFER, scaledColor);
         glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, width, height);
         glGenFramebuffers(1, &scaledFramebuffer);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, scaledFramebuffer);
         glFramebufferRenderbuffer(GL_DRAW_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, scaledColor);
-        glBlitFramebuffer(0, 0, s.width, s.height, 0, 0, width, height, GL_COLOR_BUFFER_BIT,
-                          same ? GL_NEAREST : GL_LINEAR);
+        ShowView(scaledFramebuffer, width, height);
         overlay_.Redraw(scaledFramebuffer);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, scaledFramebuffer);
     }

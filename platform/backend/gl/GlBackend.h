@@ -1,8 +1,9 @@
 #pragma once
 // The OpenGL ES 3.0 graphics backend. A frame: shadow map (when the light casts shadows and the
 // quality level has a map), the opaque batches and skinned meshes front to back, the sky behind
-// them, blob shadows, particles; then the multisampled view is resolved and scaled to the window,
-// and the interface is drawn over it (GlOverlay).
+// them, blob shadows, particles; then the multisampled view is resolved and scaled to the window
+// (through the edge filter when the quality level asks for it), and the interface is drawn over it
+// (GlOverlay).
 // GlBackend.cpp holds the frame and its targets, GlBackend_passes.cpp the passes.
 
 #include <epoxy/gl.h>
@@ -51,6 +52,7 @@ private:
     void PrepareTargets(const DrawList& list, std::int32_t width, std::int32_t height);
     void UploadFrame(const DrawList& list);
     void Present(std::int32_t width, std::int32_t height);
+    void ShowView(GLuint target, std::int32_t width, std::int32_t height);
     void DrainErrors(const char* where);
     std::int64_t HeldBytes() const;
 
@@ -67,7 +69,8 @@ private:
 
     bool esContext_;
     MeshPrograms meshPrograms_;
-    Program sky_, blob_, particle_;
+    Program sky_, blob_, particle_, edgeFilter_;
+    GLint edgeFilterTexel_ = -1;
     MeshCache meshes_;
     RenderTargets targets_;
     StreamBuffer instances_, blobs_, particles_;
@@ -82,6 +85,7 @@ private:
     std::uint64_t frame_ = 0;
     GraphicsStats stats_;
     bool shadowMapInUse_ = false;
+    bool edgeFilterInUse_ = false;
     bool lost_ = false;
     bool haveFrame_ = false;
     bool warnedJoints_ = false;

@@ -26,11 +26,15 @@ GLuint MakeRenderbuffer(GLenum format, GLint samples, GLint width, GLint height)
     return buffer;
 }
 
-GLuint MakeFramebuffer(GLuint color, GLuint depth) {
+GLuint MakeFramebuffer(GLuint color, GLuint depth, bool colorIsTexture = false) {
     GLuint framebuffer = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    if (colorIsTexture) {
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, color, 0);
+    } else {
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, color);
+    }
     if (depth) {
         glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
     }
@@ -50,6 +54,21 @@ TargetSettings Clamped(TargetSettings s) {
         s.shadowMapSize = std::clamp(s.shadowMapSize, 128, std::min(4096, std::max(128, Query(GL_MAX_TEXTURE_SIZE))));
     }
     return s;
+}
+
+// A texture rather than a renderbuffer, so the edge filter can sample the finished view; blits
+// read it the same either way.
+GLuint MakeColorTexture(GLint width, GLint height) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
 }
 
 } // namespace
@@ -75,17 +94,17 @@ const TargetSettings& RenderTargets::Ensure(TargetSettings wanted) {
 
 void RenderTargets::AllocateView() {
     const GLint w = settings_.width, h = settings_.height;
-    sceneColor_ = MakeRenderbuffer(GL_RGBA8, 0, w, h);
+    sceneColor_ = MakeColorTexture(w, h);
     const std::int64_t pixels = std::int64_t{w} * h;
     if (settings_.samples > 1) {
         multisampleColor_ = MakeRenderbuffer(GL_RGBA8, settings_.samples, w, h);
         multisampleDepth_ = MakeRenderbuffer(GL_DEPTH_COMPONENT24, settings_.samples, w, h);
         multisampleFramebuffer_ = MakeFramebuffer(multisampleColor_, multisampleDepth_);
-        sceneFramebuffer_ = MakeFramebuffer(sceneColor_, 0);
+        sceneFramebuffer_ = MakeFramebuffer(sceneColor_, 0, true);
         viewBytes_ = pixels * 4 + pixels * settings_.samples * 8;
     } else {
         sceneDepth_ = MakeRenderbuffer(GL_DEPTH_COMPONENT24, 0, w, h);
-        sceneFramebuffer_ = MakeFramebuffer(sceneColor_, sceneDepth_);
+        sceneFramebuffer_ = MakeFramebuffer(sceneColor_, sceneDepth_, true);
         viewBytes_ = pixels * 8;
     }
 }
@@ -129,8 +148,11 @@ void RenderTargets::Resolve() const {
 void RenderTargets::ReleaseView() {
     const GLuint framebuffers[] = {sceneFramebuffer_, multisampleFramebuffer_};
     glDeleteFramebuffers(2, framebuffers);
-    const GLuint renderbuffers[] = {sceneColor_, sceneDepth_, multisampleColor_, multisampleDepth_};
-    glDeleteRenderbuffers(4, renderbuffers);
+    const GLuint renderbuffers[] = {sceneDepth_, multisampleColor_, multisampleDepth_};
+    glDeleteRenderbuffers(3, renderbuffers);
+    if (sceneColor_) {
+        glDeleteTextures(1, &sceneColor_);
+    }
     sceneFramebuffer_ = sceneColor_ = sceneDepth_ = 0;
     multisampleFramebuffer_ = multisampleColor_ = multisampleDepth_ = 0;
     viewBytes_ = 0;

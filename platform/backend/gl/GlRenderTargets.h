@@ -1,6 +1,6 @@
 #pragma once
 // The off-screen targets of a frame: the 3D view at render scale (multisampled when the quality
-// level asks for it, resolved into a plain colour target), and the shadow map. They are
+// level asks for it, resolved into a plain colour texture), and the shadow map. They are
 // reallocated the moment the size or the quality settings change.
 
 #include <epoxy/gl.h>
@@ -32,6 +32,8 @@ public:
     GLuint drawFramebuffer() const { return multisampleFramebuffer_ ? multisampleFramebuffer_ : sceneFramebuffer_; }
     /// Holds the finished 3D view once Resolve() ran.
     GLuint sceneFramebuffer() const { return sceneFramebuffer_; }
+    /// The scene target's colour, as a texture for the edge filter.
+    GLuint sceneTexture() const { return sceneColor_; }
     GLuint shadowFramebuffer() const { return shadowFramebuffer_; }
     GLuint shadowTexture() const { return shadowTexture_; }
     const TargetSettings& settings() const { return settings_; }

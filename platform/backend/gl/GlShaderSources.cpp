@@ -280,6 +280,47 @@ void main() {
 }
 )";
 
+// The edge filter runs on the finished view in display values, as the eye judges contrast. Four
+// diagonal neighbours and the pixel itself tell whether it sits on an edge (pixels that do not
+// keep their colour) and which way the edge runs; two pairs of taps along it, a short and a long
+// one, blend across the steps. The long pair is dropped where it reaches past the neighbours'
+// range, so thin lines and fine detail are not smeared. Nine taps on an edge, five elsewhere.
+constexpr const char* kEdgeFilterVertex = R"(void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+    gl_Position = vec4(p, 0.0, 1.0);
+}
+)";
+
+constexpr const char* kEdgeFilterFragment = R"(uniform sampler2D uScene;
+uniform vec4 uTexel; // xy: one texel of the view in uv; zw: one pixel of the output in uv
+out vec4 fragColor;
+float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
+void main() {
+    vec2 uv = gl_FragCoord.xy * uTexel.zw;
+    vec2 t = uTexel.xy;
+    vec3 centre = texture(uScene, uv).rgb;
+    float nw = Luma(texture(uScene, uv + vec2(-t.x, t.y)).rgb);
+    float ne = Luma(texture(uScene, uv + t).rgb);
+    float sw = Luma(texture(uScene, uv - t).rgb);
+    float se = Luma(texture(uScene, uv + vec2(t.x, -t.y)).rgb);
+    float m = Luma(centre);
+    float lo = min(m, min(min(nw, ne), min(sw, se)));
+    float hi = max(m, max(max(nw, ne), max(sw, se)));
+    if (hi - lo < max(0.0312, hi * 0.125)) {
+        fragColor = vec4(centre, 1.0);
+        return;
+    }
+    vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
+    float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
+    float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * t;
+    vec3 near = 0.5 * (texture(uScene, uv - dir * (1.0 / 6.0)).rgb + texture(uScene, uv + dir * (1.0 / 6.0)).rgb);
+    vec3 far = 0.5 * near + 0.25 * (texture(uScene, uv - dir * 0.5).rgb + texture(uScene, uv + dir * 0.5).rgb);
+    float farLuma = Luma(far);
+    fragColor = vec4(farLuma < lo || farLuma > hi ? near : far, 1.0);
+}
+)";
+
 // The interface keeps its colours in display space: they are authored there and blended there.
 constexpr const char* kOverlayVertex = R"(layout(location = 0) in vec2 aPosition; // framebuffer pixels, y up
 layout(location = 1) in vec2 aLocal;
@@ -374,6 +415,12 @@ std::string ParticleVertexShader() {
 }
 std::string ParticleFragmentShader() {
     return Stage({kFrameBlock, kEncode, kParticleFragment});
+}
+std::string EdgeFilterVertexShader() {
+    return Stage({kEdgeFilterVertex});
+}
+std::string EdgeFilterFragmentShader() {
+    return Stage({kEdgeFilterFragment});
 }
 std::string OverlayVertexShader() {
     return Stage({kOverlayVertex});

@@ -28,6 +28,10 @@ std::string BlobVertexShader();
 std::string BlobFragmentShader();
 std::string ParticleVertexShader();
 std::string ParticleFragmentShader();
+/// The edge filter: a full-screen triangle that reads the finished view (uScene) and smooths
+/// stair-stepped edges along their direction, found from the luma of the pixel's neighbours.
+std::string EdgeFilterVertexShader();
+std::string EdgeFilterFragmentShader();
 /// The interface: pixel positions, display colours, rounded-rectangle distance fields and glyph
 /// coverage; no frame block (it draws after the 3D view, in screen space).
 std::string OverlayVertexShader();

@@ -1,5 +1,7 @@
 #include <stb_image.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -67,6 +69,77 @@ TEST_F(GlBackendTest, RenderTargetsFollowTheQualityLevelAtOnce) {
     EXPECT_EQ(bytes[1] - bytes[0], pixels * (4 * 8 - 4)) << "four samples of colour and depth replace one of depth";
     EXPECT_EQ(bytes[2] - bytes[1], std::int64_t{2048} * 2048 * 4) << "a 2048 shadow map";
     EXPECT_LT(bytes[3], bytes[0]) << "half scale draws a quarter of the pixels";
+}
+
+float PixelLuma(const Image& image, int x, int y) {
+    const std::uint8_t* p = image.rgba.data() + (static_cast<std::size_t>(y) * image.width + x) * 4;
+    return Luma(Color{float(p[0]), float(p[1]), float(p[2]), 255.0f});
+}
+
+int LargestChannelDifference(const Image& a, const Image& b, int x, int y) {
+    const std::size_t i = (static_cast<std::size_t>(y) * a.width + x) * 4;
+    int largest = 0;
+    for (std::size_t c = 0; c < 3; ++c) {
+        largest = std::max(largest, std::abs(int(a.rgba[i + c]) - int(b.rgba[i + c])));
+    }
+    return largest;
+}
+
+// Squared steps in luma between neighbouring pixels, summed: a hard stair-stepped outline has
+// more of it than one whose steps are blended over several pixels.
+double StepEnergy(const Image& image) {
+    double sum = 0.0;
+    for (int y = 0; y + 1 < image.height; ++y) {
+        for (int x = 0; x + 1 < image.width; ++x) {
+            const double here = PixelLuma(image, x, y);
+            const double right = PixelLuma(image, x + 1, y) - here, below = PixelLuma(image, x, y + 1) - here;
+            sum += right * right + below * below;
+        }
+    }
+    return sum;
+}
+
+// The widest luma range among the pixels within two of (x, y): zero on a flat face or the sky.
+float LocalContrast(const Image& image, int x, int y) {
+    float lo = 255.0f, hi = 0.0f;
+    for (int dy = -2; dy <= 2; ++dy) {
+        for (int dx = -2; dx <= 2; ++dx) {
+            const int px = std::clamp(x + dx, 0, image.width - 1), py = std::clamp(y + dy, 0, image.height - 1);
+            lo = std::min(lo, PixelLuma(image, px, py));
+            hi = std::max(hi, PixelLuma(image, px, py));
+        }
+    }
+    return hi - lo;
+}
+
+// The cube seen from a corner has slanted outlines and inner edges, stair-stepped without
+// multisampling. The filter must soften them and leave every pixel away from an edge as it was.
+TEST_F(GlBackendTest, TheEdgeFilterSoftensOutlinesAndLeavesFlatAreasAlone) {
+    DrawList list = CubeFromACorner();
+    const Image plain = Render(list);
+    const std::int32_t plainCalls = backend_->stats().drawCalls;
+    list.quality.postAntialias = true;
+    const Image filtered = Render(list);
+    const std::int32_t filteredCalls = backend_->stats().drawCalls;
+    list.quality.postAntialias = false;
+    const Image plainAgain = Render(list);
+    ASSERT_EQ(filtered.width, plain.width);
+    ASSERT_EQ(filtered.height, plain.height);
+    EXPECT_EQ(plainAgain.rgba, plain.rgba) << "switching the filter off takes effect at once";
+    EXPECT_EQ(filteredCalls, plainCalls + 1) << "the filter is one full-screen draw";
+
+    int changed = 0, changedAwayFromEdges = 0;
+    for (int y = 0; y < plain.height; ++y) {
+        for (int x = 0; x < plain.width; ++x) {
+            if (LargestChannelDifference(plain, filtered, x, y) > 4) {
+                ++changed;
+                changedAwayFromEdges += LocalContrast(plain, x, y) < 12.0f ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(changed, 100) << "the outline's steps are blended";
+    EXPECT_EQ(changedAwayFromEdges, 0) << "flat areas keep their colour";
+    EXPECT_LT(StepEnergy(filtered), 0.6 * StepEnergy(plain)) << "the outline is smoother, not noisier";
 }
 
 TEST_F(GlBackendTest, EveryInstanceOfABatchIsDrawnInOneCall) {

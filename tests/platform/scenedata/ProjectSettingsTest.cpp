@@ -109,7 +109,7 @@ TEST_F(ProjectSettingsTest, ABadProjectFileIsRefusedWithEveryProblemAndChangesNo
 TEST_F(ProjectSettingsTest, QualityLevelsAreNamesOrObjectsWhoseMissingSettingsKeepTheirLevelsDefaults) {
     Write("project.json", R"({
         "tags": [], "layers": {"Default": 0}, "scenes": ["Main"],
-        "qualityLevels": ["Lowest", "Low", {"name": "Medium", "msaaSamples": 0, "shadowDistance": 25}],
+        "qualityLevels": ["Lowest", "Low", {"name": "Medium", "msaaSamples": 0, "shadowDistance": 25, "postAntialias": true}],
         "defaultQualityLevel": 2
     })");
     ProjectSettings project;
@@ -125,6 +125,8 @@ TEST_F(ProjectSettingsTest, QualityLevelsAreNamesOrObjectsWhoseMissingSettingsKe
     EXPECT_EQ(medium.msaaSamples, 0);
     EXPECT_EQ(medium.shadowDistance, 25.0f);
     EXPECT_EQ(medium.worldLabelDistance, 50.0f) << "labels in the world keep Medium's distance";
+    EXPECT_TRUE(medium.postAntialias);
+    EXPECT_FALSE(project.qualityLevelSettings[1].postAntialias) << "the edge filter is off unless a level asks for it";
     EXPECT_EQ(project.qualityLevelSettings[0].worldLabelDistance, 25.0f);
 }
 
@@ -133,7 +135,7 @@ TEST_F(ProjectSettingsTest, AQualityLevelsSettingOutOfItsBoundsIsRefusedByName) 
         "tags": [], "layers": {"Default": 0}, "scenes": ["Main"],
         "qualityLevels": [{"name": "Odd", "shadowMapSize": 1000, "msaaSamples": 3, "renderScale": 0.1,
                            "drawDistance": -5, "particleDensity": 2, "shadowDistance": "far", "bloom": true,
-                           "worldLabelDistance": 0}],
+                           "worldLabelDistance": 0, "postAntialias": 1}],
         "defaultQualityLevel": 0
     })");
     ProjectSettings project;
@@ -144,6 +146,7 @@ TEST_F(ProjectSettingsTest, AQualityLevelsSettingOutOfItsBoundsIsRefusedByName) 
                             "project.json: qualityLevels[0].drawDistance: expected metres from 1 to 100000",
                             "project.json: qualityLevels[0].msaaSamples: expected 0, 1, 2, 4, 8 or 16 samples",
                             "project.json: qualityLevels[0].particleDensity: expected a fraction from 0 to 1",
+                            "project.json: qualityLevels[0].postAntialias: expected true or false, got an integer",
                             "project.json: qualityLevels[0].renderScale: expected a fraction from 0.25 to 2",
                             "project.json: qualityLevels[0].shadowDistance: expected metres from 1 to 1000",
                             "project.json: qualityLevels[0].shadowMapSize: expected 0 (no shadow map) or a power of "
