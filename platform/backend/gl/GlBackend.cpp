@@ -54,8 +54,11 @@ GlBackend::GlBackend(bool esContext) : esContext_(esContext), overlay_(esContext
 
 GlBackend::~GlBackend() {
     for (VertexPath path : {VertexPath::Instanced, VertexPath::Skinned}) {
-        DestroyProgram(meshPrograms_.shaded[static_cast<int>(path)]);
-        DestroyProgram(meshPrograms_.depth[static_cast<int>(path)]);
+        const int i = static_cast<int>(path);
+        for (Program& program : meshPrograms_.shaded[i]) {
+            DestroyProgram(program);
+        }
+        DestroyProgram(meshPrograms_.depth[i][0]);
     }
     DestroyProgram(sky_);
     DestroyProgram(blob_);
@@ -69,9 +72,12 @@ GlBackend::~GlBackend() {
 void GlBackend::BuildPrograms() {
     for (VertexPath path : {VertexPath::Instanced, VertexPath::Skinned}) {
         const int i = static_cast<int>(path);
-        meshPrograms_.shaded[i] = BuildMeshProgram(path);
-        meshPrograms_.depth[i] = BuildProgram(std::string("depth.") + kPathNames[i], DepthVertexShader(path),
-                                              DepthFragmentShader(), esContext_);
+        for (Surface surface : {Surface::Matte, Surface::Glossy}) {
+            meshPrograms_.shaded[i][static_cast<int>(surface)] = BuildMeshProgram(path, surface);
+        }
+        const Program depth = BuildProgram(std::string("depth.") + kPathNames[i], DepthVertexShader(path),
+                                           DepthFragmentShader(), esContext_);
+        meshPrograms_.depth[i] = {depth, depth};
     }
     sky_ = BuildProgram("sky", SkyVertexShader(), SkyFragmentShader(), esContext_);
     blob_ = BuildProgram("blob", BlobVertexShader(), BlobFragmentShader(), esContext_);
@@ -85,9 +91,11 @@ void GlBackend::BuildPrograms() {
     }
 }
 
-Program GlBackend::BuildMeshProgram(VertexPath path) {
-    const std::string suffix = kPathNames[static_cast<int>(path)];
-    Program lit = BuildProgram("lit." + suffix, MeshVertexShader(path), LitFragmentShader(), esContext_);
+Program GlBackend::BuildMeshProgram(VertexPath path, Surface surface) {
+    const std::string suffix =
+        std::string(kPathNames[static_cast<int>(path)]) + (surface == Surface::Glossy ? ".glossy" : ".matte");
+    Program lit =
+        BuildProgram("lit." + suffix, MeshVertexShader(path, surface), LitFragmentShader(surface), esContext_);
     if (lit.valid()) {
         return lit;
     }

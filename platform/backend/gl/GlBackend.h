@@ -36,14 +36,15 @@ public:
 
 private:
     enum class ResetQuery : std::int32_t { None = 0, Core = 1, Khr = 2, Arb = 3, Ext = 4 };
+    using SurfacePrograms = std::array<Program, 2>; // by Surface
     struct MeshPrograms {
-        std::array<Program, 2> shaded; // by VertexPath: lit, or flat when lit did not build
-        std::array<Program, 2> depth;
+        std::array<SurfacePrograms, 2> shaded; // by VertexPath: lit, or flat when lit did not build
+        std::array<SurfacePrograms, 2> depth;  // the same depth-only program for both surfaces
     };
 
     // Set-up (GlBackend.cpp).
     void BuildPrograms();
-    Program BuildMeshProgram(VertexPath path);
+    Program BuildMeshProgram(VertexPath path, Surface surface);
     void CreateQuadArrays();
     void DetectResetQuery();
 
@@ -59,9 +60,9 @@ private:
     // Passes (GlBackend_passes.cpp).
     void DrawShadowPass(const DrawList& list);
     void DrawOpaquePass(const DrawList& list);
-    void DrawBatches(const DrawList& list, const Program& program, bool shadowCastersOnly);
-    void DrawSkinned(const DrawList& list, const Program& program, bool shadowPass);
-    void DrawSkinnedOne(const SkinnedDraw& draw, const Program& program, bool shadowPass);
+    void DrawBatches(const DrawList& list, const SurfacePrograms& programs, bool shadowCastersOnly);
+    void DrawSkinned(const DrawList& list, const SurfacePrograms& programs, bool shadowPass);
+    void DrawSkinnedOne(const SkinnedDraw& draw, const SurfacePrograms& programs, bool shadowPass);
     void DrawSky();
     void DrawBlobShadows(const DrawList& list);
     void DrawParticles(const DrawList& list);

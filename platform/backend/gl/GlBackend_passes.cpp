@@ -13,6 +13,10 @@ namespace {
 constexpr int kPathInstanced = static_cast<int>(VertexPath::Instanced);
 constexpr int kPathSkinned = static_cast<int>(VertexPath::Skinned);
 
+Surface SurfaceOf(float smoothness) {
+    return Clamp01(smoothness) > kGlossyFrom ? Surface::Glossy : Surface::Matte;
+}
+
 // The affine part of a column-major matrix as three rows.
 void AppendRows(std::vector<float>& out, const Matrix4x4& matrix) {
     const auto& m = matrix.m;
@@ -79,11 +83,8 @@ void GlBackend::DrawOpaquePass(const DrawList& list) {
     DrawSkinned(list, meshPrograms_.shaded[kPathSkinned], false);
 }
 
-void GlBackend::DrawBatches(const DrawList& list, const Program& program, bool shadowCastersOnly) {
-    if (!program.valid()) {
-        return;
-    }
-    glUseProgram(program.id);
+void GlBackend::DrawBatches(const DrawList& list, const SurfacePrograms& programs, bool shadowCastersOnly) {
+    GLuint bound = 0;
     for (std::size_t b = 0; b < list.batches.size(); ++b) {
         const DrawBatch& batch = list.batches[b];
         // Each pass draws its own run of the batch's instances (see DrawBatch).
@@ -98,8 +99,13 @@ void GlBackend::DrawBatches(const DrawList& list, const Program& program, bool s
             continue;
         }
         const SubMesh& sub = gpu.subMeshes[static_cast<std::size_t>(batch.subMesh)];
-        if (sub.indexCount == 0) {
+        const Program& program = programs[static_cast<int>(SurfaceOf(batch.smoothness))];
+        if (sub.indexCount == 0 || !program.valid()) {
             continue;
+        }
+        if (program.id != bound) {
+            glUseProgram(program.id);
+            bound = program.id;
         }
         glBindVertexArray(gpu.vao);
         MeshCache::PointInstances(instances_.id(),
@@ -113,21 +119,19 @@ void GlBackend::DrawBatches(const DrawList& list, const Program& program, bool s
     glBindVertexArray(0);
 }
 
-void GlBackend::DrawSkinned(const DrawList& list, const Program& program, bool shadowPass) {
-    if (!program.valid() || list.skinned.empty()) {
-        return;
-    }
-    glUseProgram(program.id);
+void GlBackend::DrawSkinned(const DrawList& list, const SurfacePrograms& programs, bool shadowPass) {
     for (const SkinnedDraw& draw : list.skinned) {
         const bool wanted = shadowPass ? draw.castsShadows : !draw.shadowOnly;
         if (wanted && draw.mesh && !draw.skinMatrices.empty()) {
-            DrawSkinnedOne(draw, program, shadowPass);
+            DrawSkinnedOne(draw, programs, shadowPass);
         }
     }
     glBindVertexArray(0);
 }
 
-void GlBackend::DrawSkinnedOne(const SkinnedDraw& draw, const Program& program, bool shadowPass) {
+// A draw's sub-meshes may differ in smoothness and so in program; each program used gets the
+// draw's joints once.
+void GlBackend::DrawSkinnedOne(const SkinnedDraw& draw, const SurfacePrograms& programs, bool shadowPass) {
     const GpuMesh& gpu = meshes_.Get(*draw.mesh, frame_);
     if (!gpu.drawable) {
         return;
@@ -146,18 +150,27 @@ void GlBackend::DrawSkinnedOne(const SkinnedDraw& draw, const Program& program, 
     for (std::size_t j = 0; j < joints; ++j) {
         AppendRows(skinRows_, draw.skinMatrices[j]);
     }
-    glUniform4fv(program.skin, static_cast<GLsizei>(joints * 3), skinRows_.data());
-    glUniform1f(program.rigid, rigid ? 1.0f : 0.0f);
     glBindVertexArray(meshes_.VertexArrayFor(*draw.mesh, gpu, draw.rendererSerial, draw.blendWeights, frame_));
+    std::array<bool, 2> jointsGiven{};
     for (std::size_t s = 0; s < gpu.subMeshes.size(); ++s) {
         const SubMesh& sub = gpu.subMeshes[s];
-        if (sub.indexCount == 0) {
+        const float smoothness = Clamp01(s < draw.smoothness.size() ? draw.smoothness[s] : 0.5f);
+        const int surface = static_cast<int>(SurfaceOf(smoothness));
+        const Program& program = programs[surface];
+        if (sub.indexCount == 0 || !program.valid()) {
             continue;
+        }
+        glUseProgram(program.id);
+        if (!jointsGiven[surface]) {
+            glUniform4fv(program.skin, static_cast<GLsizei>(joints * 3), skinRows_.data());
+            glUniform1f(program.rigid, rigid ? 1.0f : 0.0f);
+            jointsGiven = shadowPass ? std::array<bool, 2>{true, true} : jointsGiven;
+            jointsGiven[surface] = true;
         }
         if (!shadowPass) {
             const Color c = s < draw.colors.size() ? draw.colors[s] : Color::White();
             glUniform4f(program.tint, c.r, c.g, c.b, c.a);
-            glUniform1f(program.smoothness, Clamp01(s < draw.smoothness.size() ? draw.smoothness[s] : 0.5f));
+            glUniform1f(program.smoothness, smoothness);
         }
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), gpu.indexType,
                        reinterpret_cast<const void*>(std::size_t{sub.firstIndex} * gpu.indexSize));

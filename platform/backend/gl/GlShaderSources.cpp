@@ -88,65 +88,82 @@ float FogAmount(vec3 world) {
 }
 )";
 
-// The parts of the lighting that change slowly across a face are worked out per vertex: the
-// hemisphere ambient, the wrapped key light, the rim, fog and the shadow's fade. A software GL pays
-// for every instruction of the fragment shader on every pixel (and more under multisampling),
-// while the vertices of a frame are a small fraction of its pixels. The shadow lookup and the
-// highlight, which change within a face, stay per pixel.
+// Everything but the shadow lookup and the highlight is worked out per vertex and handed on as
+// two colours: what the surface shows with no sun on it (ambient dimmed as in shadow, rim, fog
+// already applied) and what the sun adds where the map lets it through. A software GL pays for
+// every instruction and every interpolated value of the fragment shader on every pixel, while
+// the vertices of a frame are a small fraction of its pixels; the colours change slowly across
+// a face, so interpolating them instead of their parts looks the same.
 constexpr const char* kMeshVertexMain = R"(
 uniform float uSmoothness;
+out vec3 vBase;  // fogged colour where the map shadows
+out vec3 vSun;   // added where the map lets the sun through
+out vec3 vLight; // shadow-map coordinates
+#ifdef GLOSSY
 out vec3 vWorld;
 out vec3 vNormal;
-out vec4 vColor;
-out vec3 vLight;
-out vec4 vFade;    // x: fog amount, y: how far the shadow has faded out (1: gone), z: key light, w: in the sun
-out vec3 vAmbient; // hemisphere ambient, unshadowed
-out vec3 vRim;
+out vec3 vGloss;       // the highlight's colour at full strength, fogged
+out vec2 vShadowMix;   // shadow factor = x + y * map
+#endif
 void main() {
     vec3 normal;
-    vWorld = WorldPosition(normal);
+    vec3 world = WorldPosition(normal);
     vec3 n = normal * inversesqrt(max(dot(normal, normal), 1e-8));
-    vNormal = n;
     vec4 tint = Tint();
-    vColor = vec4(ToLinear(aColor.rgb * tint.rgb), aColor.a * tint.a);
+    vec3 albedo = ToLinear(aColor.rgb * tint.rgb);
     // Looking the shadow up a little off the surface keeps curved low-poly faces free of acne.
     // The sun's projection is orthographic (w stays 1), so the map coordinates interpolate as
     // they are and the fragment shader need not divide.
-    vLight = (uLightViewProjection * vec4(vWorld + n * uShadowTexel.z, 1.0)).xyz * 0.5 + 0.5;
-    vec3 toCamera = uCameraPosition.xyz - vWorld;
+    vLight = (uLightViewProjection * vec4(world + n * uShadowTexel.z, 1.0)).xyz * 0.5 + 0.5;
+    vec3 toCamera = uCameraPosition.xyz - world;
     float d = length(toCamera);
     float ndl = dot(n, uToLight.xyz);
-    // Warm key light with a wrap so the dark side never goes black; a face turned from the sun is
-    // in its own shadow whatever the map says.
-    vFade = vec4(clamp((d - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z, clamp((d - uShadow.x) * uShadow.y + 1.0, 0.0, 1.0),
-                 clamp((ndl + 0.3) / 1.3, 0.0, 1.0), smoothstep(-0.1, 0.1, ndl));
-    vAmbient = mix(uAmbientGround.rgb, uAmbientSky.rgb, n.y * 0.5 + 0.5);
+    float fog = clamp((d - uFog.x) * uFog.y, 0.0, 1.0) * uFog.z;
+    // Past the shadow distance (and without a map) the sun is not shadowed; shadows fade out
+    // before it so their end is never a line.
+    float unshadowed = uToLight.w < 0.5 ? 1.0 : clamp((d - uShadow.x) * uShadow.y + 1.0, 0.0, 1.0);
+    // A face turned from the sun is in its own shadow whatever the map says.
+    float facing = smoothstep(-0.1, 0.1, ndl);
+    // Warm key light with a wrap so the dark side never goes black.
+    float key = clamp((ndl + 0.3) / 1.3, 0.0, 1.0);
+    vec3 ambient = mix(uAmbientGround.rgb, uAmbientSky.rgb, n.y * 0.5 + 0.5);
     // A faint rim on grazing angles keeps silhouettes readable on a small screen.
     float rim = 1.0 - max(dot(n, toCamera / max(d, 1e-4)), 0.0);
     rim *= rim;
-    vRim = (vColor.rgb * 0.5 + uAmbientSky.rgb * 0.15) * (rim * rim * 0.35);
-    gl_Position = uViewProjection * vec4(vWorld, 1.0);
+    vec3 rimLight = (albedo * 0.5 + uAmbientSky.rgb * 0.15) * (rim * rim * 0.35);
+    // Ambient dims to 60 % in shadow so shadows read.
+    vec3 dark = (albedo * ambient * 0.6 + rimLight) * (1.0 - fog) + uFogColor.rgb * fog;
+    vec3 sun = albedo * (ambient * 0.4 + uLightColor.rgb * key) * ((1.0 - fog) * facing);
+    vBase = dark + sun * unshadowed;
+    vSun = sun * (1.0 - unshadowed);
+#ifdef GLOSSY
+    vWorld = world;
+    vNormal = n;
+    vGloss = uLightColor.rgb * (uSmoothness * 0.3 * (1.0 - fog));
+    vShadowMix = vec2(facing * unshadowed, facing * (1.0 - unshadowed));
+#endif
+    gl_Position = uViewProjection * vec4(world, 1.0);
 }
 )";
 
-// Hemisphere ambient that dims in shadow so shadows read, the key light, and a soft specular from
-// smoothness (skipped for matte surfaces such as the ground, a branch every pixel of a draw takes
-// the same way). One bilinear compare tap (a 2×2 filter), or four on a rotated grid for large maps,
-// give a soft edge; shadows fade out toward the end of the shadow distance.
+// One bilinear compare tap (a 2×2 filter), or four on a rotated grid for large maps, give a soft
+// edge. Glossy materials add a soft highlight from their smoothness; matte ones (the ground, most
+// of the picture) are built without it.
 constexpr const char* kLitFragment = R"(precision highp sampler2DShadow;
 uniform sampler2DShadow uShadowMap;
 uniform float uSmoothness;
+in vec3 vBase;
+in vec3 vSun;
+in vec3 vLight;
+#ifdef GLOSSY
 in vec3 vWorld;
 in vec3 vNormal;
-in vec4 vColor;
-in vec3 vLight;
-in vec4 vFade;
-in vec3 vAmbient;
-in vec3 vRim;
+in vec3 vGloss;
+in vec2 vShadowMix;
+#endif
 out vec4 fragColor;
 
-float Shadow() {
-    if (uToLight.w < 0.5 || vFade.y >= 1.0 || vLight.z > 1.0) return 1.0;
+float MapLight() {
     float z = vLight.z - uShadow.w;
     float s;
     if (uShadow.z < 2.0) {
@@ -159,22 +176,21 @@ float Shadow() {
         s += texture(uShadowMap, vec3(vLight.xy + vec2(-1.5, 0.5) * t, z));
         s *= 0.25;
     }
-    return mix(s, 1.0, vFade.y);
+    // Past the map's far side nothing is shadowed.
+    return vLight.z > 1.0 ? 1.0 : s;
 }
 
 void main() {
-    float shadow = vFade.w > 0.0 ? Shadow() * vFade.w : 0.0;
-    vec3 albedo = vColor.rgb;
-    vec3 lit = albedo * (vAmbient * (0.6 + 0.4 * shadow) + uLightColor.rgb * (vFade.z * shadow)) + vRim;
-    if (uSmoothness > 0.15 && shadow > 0.0) {
-        vec3 n = normalize(vNormal);
-        vec3 h = normalize(uToLight.xyz + normalize(uCameraPosition.xyz - vWorld));
-        // x^g is e^(g ln x), and ln x is x - 1 near the highlight, where it matters: one exp2.
-        float gloss = mix(8.0, 64.0, uSmoothness);
-        float highlight = exp2(gloss * 1.442695 * (min(dot(n, h), 1.0) - 1.0));
-        lit += uLightColor.rgb * (highlight * uSmoothness * 0.3 * shadow);
-    }
-    lit = mix(lit, uFogColor.rgb, vFade.x);
+    float map = uToLight.w > 0.5 ? MapLight() : 1.0;
+    vec3 lit = vBase + vSun * map;
+#ifdef GLOSSY
+    vec3 n = normalize(vNormal);
+    vec3 h = normalize(uToLight.xyz + normalize(uCameraPosition.xyz - vWorld));
+    // x^g is e^(g ln x), and ln x is x - 1 near the highlight, where it matters: one exp2.
+    float gloss = mix(8.0, 64.0, uSmoothness);
+    float highlight = exp2(gloss * 1.442695 * (min(dot(n, h), 1.0) - 1.0));
+    lit += vGloss * (highlight * (vShadowMix.x + vShadowMix.y * map));
+#endif
     fragColor = vec4(ToDisplayFast(lit), 1.0);
 }
 )";
@@ -370,6 +386,10 @@ std::string Define(VertexPath path) {
     return path == VertexPath::Skinned ? "#define SKINNED 1\n" : "";
 }
 
+std::string Define(Surface surface) {
+    return surface == Surface::Glossy ? "#define GLOSSY 1\n" : "";
+}
+
 std::string Stage(std::initializer_list<const char*> parts) {
     std::string source = kPrecision;
     for (const char* part : parts) {
@@ -380,11 +400,11 @@ std::string Stage(std::initializer_list<const char*> parts) {
 
 } // namespace
 
-std::string MeshVertexShader(VertexPath path) {
-    return Define(path) + Stage({kFrameBlock, kMeshInputs, kEncode, kMeshVertexMain});
+std::string MeshVertexShader(VertexPath path, Surface surface) {
+    return Define(path) + Define(surface) + Stage({kFrameBlock, kMeshInputs, kEncode, kMeshVertexMain});
 }
-std::string LitFragmentShader() {
-    return Stage({kFrameBlock, kEncode, kLitFragment});
+std::string LitFragmentShader(Surface surface) {
+    return Define(surface) + Stage({kFrameBlock, kEncode, kLitFragment});
 }
 std::string FlatVertexShader(VertexPath path) {
     return Define(path) + Stage({kFrameBlock, kMeshInputs, kFlatVertexMain});

@@ -3,6 +3,7 @@
 // the context at hand). Every lit shader reads the per-frame uniform block "Frame"; its layout is
 // FrameBlock in GlFrame.h and the two must change together.
 
+#include <cstdint>
 #include <string>
 
 namespace dino::gl {
@@ -11,11 +12,16 @@ namespace dino::gl {
 /// instance, skinned draws blend four bone matrices from a uniform array.
 enum class VertexPath : std::int32_t { Instanced = 0, Skinned = 1 };
 
+/// Which lighting a mesh program does: glossy surfaces add a highlight per pixel, matte ones
+/// (smoothness up to kGlossyFrom) are built without it.
+enum class Surface : std::int32_t { Matte = 0, Glossy = 1 };
+inline constexpr float kGlossyFrom = 0.15f;
+
 /// The joints one skinned draw may use; a mesh with more is drawn unskinned.
 inline constexpr int kMaxJoints = 64;
 
-std::string MeshVertexShader(VertexPath path);
-std::string LitFragmentShader();
+std::string MeshVertexShader(VertexPath path, Surface surface);
+std::string LitFragmentShader(Surface surface);
 /// The fallback when the lit program does not build: the vertex colour times the tint, unlit.
 std::string FlatVertexShader(VertexPath path);
 std::string FlatFragmentShader();
