@@ -51,6 +51,13 @@ void CanvasSystemImpl::PaintField(const LaidOutNode& node, UiPainter& painter) {
     const std::string_view shown =
         std::string_view(field.text())
             .substr(0, widgets::BytesOfFirstCharacters(field.text(), kMostFieldCharactersDrawn));
+    if (!field.isFocused()) {
+        // At rest a field reads like a label: from its first letter, cut with "…" when it is too
+        // long. Scrolling to the caret is for editing.
+        style.ellipsis = true;
+        PaintText(&field, shown, inner, style, false, false, Safe(field.textColour), painter);
+        return;
+    }
     std::vector<float> offsets;
     font_->CaretOffsets(shown, style.pixelSize, offsets);
     if (offsets.empty()) {
