@@ -182,6 +182,8 @@ public:
     float GetBlendShapeWeight(std::int32_t index) const;
     /// Sets the weight of blend shape `index`; an index out of range is ignored.
     void SetBlendShapeWeight(std::int32_t index, float weight);
+    /// Every blend-shape weight, by index.
+    const std::vector<float>& blendShapeWeights() const { return weights_; }
 
     /// This renderer's own material; changing it changes no other renderer.
     Material& material() { return materials_.front(); }
@@ -241,10 +243,17 @@ public:
     const std::vector<MeshRenderer*>& meshRenderers() const { return meshRenderers_; }
     const std::vector<SkinnedMeshRenderer*>& skinnedRenderers() const { return skinnedRenderers_; }
 
-    /// Hands over the mesh-renderer slots noted as changed since the last call (each at least
-    /// once, in no order; a slot may be past the end after removals) and forgets them. A reader
-    /// starting afresh reads every slot instead.
-    void TakeChangedMeshSlots(std::vector<std::uint32_t>& slots);
+    /// A mesh-renderer slot noted as changed. `placementOnly`: only the world placement of the
+    /// renderer in it went out of date; its mesh, materials and activity are as last handed over,
+    /// and it is the same renderer.
+    struct ChangedSlot {
+        std::uint32_t slot = 0;
+        bool placementOnly = false;
+    };
+    /// Hands over the mesh-renderer slots noted as changed since the last call (each once, all
+    /// inside the list, in rising order when many changed) and forgets them. A reader starting
+    /// afresh reads every slot instead.
+    void TakeChangedMeshSlots(std::vector<ChangedSlot>& slots);
 
     void Add(MeshRenderer& renderer);
     void Remove(MeshRenderer& renderer);
@@ -257,8 +266,12 @@ private:
     bool AddTo(std::vector<R*>& list, R& renderer);
     template <class R>
     static bool RemoveFrom(std::vector<R*>& list, R& renderer);
-    void NoteChanged(const MeshRenderer& renderer) { NoteChangedSlot(renderer.registrySlot_); }
-    void NoteChangedSlot(std::size_t slot);
+    // What a slot's note says changed, as bits.
+    static constexpr std::uint8_t kPlacementChanged = 1;
+    static constexpr std::uint8_t kRendererChanged = 2; // mesh, materials, activity or occupant
+
+    void NoteChanged(const MeshRenderer& renderer) { NoteChangedSlot(renderer.registrySlot_, kRendererChanged); }
+    void NoteChangedSlot(std::size_t slot, std::uint8_t what);
     void PlacementChanged(Transform& transform) override;
     /// Leaves the renderer's transform unheard once no other renderer of its object is listed.
     void StopListening(MeshRenderer& renderer);
@@ -267,7 +280,7 @@ private:
 
     std::vector<MeshRenderer*> meshRenderers_;
     std::vector<SkinnedMeshRenderer*> skinnedRenderers_;
-    std::vector<std::uint8_t> meshSlotChanged_; // parallel to meshRenderers_
+    std::vector<std::uint8_t> meshSlotChanged_; // parallel to meshRenderers_: the bits noted
     std::vector<std::uint32_t> changedMeshSlots_;
 };
 

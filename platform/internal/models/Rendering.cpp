@@ -232,28 +232,48 @@ RendererRegistry::~RendererRegistry() {
     --installedRegistries;
 }
 
-void RendererRegistry::TakeChangedMeshSlots(std::vector<std::uint32_t>& slots) {
-    slots.swap(changedMeshSlots_);
-    changedMeshSlots_.clear();
-    for (const std::uint32_t slot : slots) {
-        if (slot < meshSlotChanged_.size()) {
+void RendererRegistry::TakeChangedMeshSlots(std::vector<ChangedSlot>& slots) {
+    slots.clear();
+    const auto take = [&](std::size_t slot) {
+        const std::uint8_t what = meshSlotChanged_[slot];
+        if (what != 0) {
+            slots.push_back({static_cast<std::uint32_t>(slot), what == kPlacementChanged});
             meshSlotChanged_[slot] = 0;
         }
+    };
+    // When many slots changed (every spinning pickup, each frame), a walk over the flags hands
+    // them over in slot order, so the reader's per-slot records are read front to back.
+    if (changedMeshSlots_.size() * 8 >= meshSlotChanged_.size()) {
+        for (std::size_t slot = 0; slot < meshSlotChanged_.size(); ++slot) {
+            take(slot);
+        }
+    } else {
+        // A slot may be listed twice (noted, moved past the end by a removal, then filled again)
+        // or lie past the end; its cleared flag or the bound skips it.
+        for (const std::uint32_t slot : changedMeshSlots_) {
+            if (slot < meshSlotChanged_.size()) {
+                take(slot);
+            }
+        }
     }
+    changedMeshSlots_.clear();
 }
 
-void RendererRegistry::NoteChangedSlot(std::size_t slot) {
-    if (slot < meshSlotChanged_.size() && meshSlotChanged_[slot] == 0) {
-        meshSlotChanged_[slot] = 1;
+void RendererRegistry::NoteChangedSlot(std::size_t slot, std::uint8_t what) {
+    if (slot >= meshSlotChanged_.size()) {
+        return;
+    }
+    if (meshSlotChanged_[slot] == 0) {
         changedMeshSlots_.push_back(static_cast<std::uint32_t>(slot));
     }
+    meshSlotChanged_[slot] |= what;
 }
 
 void RendererRegistry::PlacementChanged(Transform& transform) {
     for (const auto& component : transform.object().components()) {
         const auto* renderer = dynamic_cast<const MeshRenderer*>(component.get());
         if (renderer != nullptr && renderer->registry_ == this) {
-            NoteChanged(*renderer);
+            NoteChangedSlot(renderer->registrySlot_, kPlacementChanged);
         }
     }
 }
@@ -291,10 +311,10 @@ void RendererRegistry::Unlist(MeshRenderer& renderer, bool objectStays) {
     } else {
         renderer.transform().SetPlacementListener(nullptr);
     }
-    // The last renderer now sits in the freed slot. A note of the old last slot may stay in the
-    // list; it is past the end now, and readers skip it.
+    // The last renderer now sits in the freed slot, which is noted as a whole. A note of the old
+    // last slot may stay in the list; it is past the end now, and taking the notes skips it.
     meshSlotChanged_.pop_back();
-    NoteChangedSlot(slot);
+    NoteChangedSlot(slot, kRendererChanged);
 }
 
 void RendererRegistry::Add(SkinnedMeshRenderer& renderer) {

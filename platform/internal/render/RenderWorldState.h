@@ -22,6 +22,7 @@ class Animator;
 class CapsuleCollider;
 class RendererRegistry;
 class Terrain;
+class Transform;
 
 /// One terrain as the render world mirrors it.
 struct TerrainMirror {
@@ -75,10 +76,26 @@ struct RenderWorldState {
         const Mesh* mesh = nullptr;     // kept alive by the renderer, whose changes are noted
         std::vector<SubMeshLook> looks; // one per sub-mesh (at least one)
     };
+    /// Where the slot's renderer stands and its mesh's own-space box: a renderer noted only as
+    /// moved is read again from its transform alone, without touching the renderer.
+    struct PlacementRecord {
+        const Transform* transform = nullptr; // the renderer's own, as long as it holds the slot
+        render::Box meshBox;
+    };
     std::vector<CullRecord> cullRecords;
     std::vector<DrawRecord> drawRecords;
-    bool recordsPrimed = false;              // false: every slot is read on the next build
-    std::vector<std::uint32_t> changedSlots; // scratch for the registry's notes
+    std::vector<PlacementRecord> placements;
+    bool recordsPrimed = false;                              // false: every slot is read on the next build
+    std::vector<RendererRegistry::ChangedSlot> changedSlots; // scratch for the registry's notes
+
+    /// What a build keeps of a skinned renderer, by registry slot: its mesh and that mesh's box
+    /// widened for moving limbs. Skinned renderers are read every build (their bones move); this
+    /// spares the box lookup, as a body and its eyes, neighbours in the registry, differ in mesh.
+    struct SkinnedRecord {
+        std::shared_ptr<const Mesh> mesh; // held, so an equal address is the same mesh
+        render::Box box;
+    };
+    std::vector<SkinnedRecord> skinnedRecords;
 
     struct Blob {
         const Animator* animator = nullptr;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include <fmt/format.h>
 
@@ -82,9 +83,11 @@ constexpr std::size_t kRendererLead = 16;
 constexpr std::size_t kObjectLead = 8;
 
 void PrefetchLines(const void* begin, std::size_t bytes) {
-    const char* at = static_cast<const char*>(begin);
-    for (std::size_t offset = 0; offset < bytes; offset += 64) {
-        __builtin_prefetch(at + offset);
+    constexpr std::uintptr_t kLine = 64;
+    const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(kLine - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(begin) + bytes;
+    for (std::uintptr_t line = first; line < end; line += kLine) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
     }
 }
 
@@ -144,24 +147,37 @@ Passes Cull(BuildContext& context, const Box& box, bool casts) {
 
 namespace {
 
-/// Reads what a build needs of the renderer in `slot`. Its world placement is always read, even
-/// when it is not drawn: reading it is what re-arms the registry's notice of its next move.
+/// Works out the world matrix and box of the renderer in `slot` from its transform alone. Its
+/// world placement is always read, even when it is not drawn: reading it is what re-arms the
+/// registry's notice of its next move.
+void ReadPlacement(RenderWorldState& state, std::size_t slot) {
+    const RenderWorldState::PlacementRecord& placement = state.placements[slot];
+    RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
+    const Transform& transform = *placement.transform;
+    draw.world = Compose(transform.position(), transform.rotation(), transform.lossyScale());
+    if (draw.mesh == nullptr) {
+        return;
+    }
+    RenderWorldState::CullRecord& cull = state.cullRecords[slot];
+    const Box box = TransformBox(draw.world, placement.meshBox);
+    cull.center = box.center;
+    cull.extents = box.extents;
+    cull.radius = box.extents.Length();
+}
+
+/// Reads everything a build needs of the renderer in `slot`.
 void ReadRecord(RenderWorldState& state, const MeshRenderer& renderer, std::size_t slot) {
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
     RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
-    const Transform& transform = renderer.transform();
-    draw.world = Compose(transform.position(), transform.rotation(), transform.lossyScale());
     const std::shared_ptr<const Mesh>& mesh = renderer.sharedMesh();
     cull.drawable = mesh != nullptr && renderer.isActiveAndEnabled();
     draw.mesh = mesh.get();
     draw.looks.clear();
+    state.placements[slot] = {&renderer.transform(), mesh != nullptr ? state.BoundsOf(mesh) : Box{}};
+    ReadPlacement(state, slot);
     if (mesh == nullptr) {
         return;
     }
-    const Box box = TransformBox(draw.world, state.BoundsOf(mesh));
-    cull.center = box.center;
-    cull.extents = box.extents;
-    cull.radius = box.extents.Length();
     const std::size_t subMeshes = std::max<std::size_t>(mesh->subMeshes.size(), 1);
     for (std::size_t sub = 0; sub < subMeshes; ++sub) {
         const Material& material = renderer.materialAt(static_cast<int>(sub));
@@ -169,12 +185,49 @@ void ReadRecord(RenderWorldState& state, const MeshRenderer& renderer, std::size
     }
 }
 
+// A moved renderer's placement is worked out from its transform and, as the move mostly came
+// from above (a spinning pickup turns its parent), from its parent's and grandparent's: scattered
+// reads that, taken one renderer at a time, wait on memory one after the other. The notes are
+// therefore taken in chunks: one round fetches every transform of the chunk, the next their
+// parents (whose addresses are in the lines now arriving), the next the grandparents, and only
+// then is the chunk read, so the waits of a round overlap.
+constexpr std::size_t kChunk = 32;
+
+const Transform* KeptTransform(const RenderWorldState& state, const RendererRegistry::ChangedSlot& change,
+                               std::size_t slots) {
+    return change.placementOnly && change.slot < slots ? state.placements[change.slot].transform : nullptr;
+}
+
+void PrefetchChunk(const RenderWorldState& state, const RendererRegistry::ChangedSlot* changes, std::size_t count,
+                   const std::vector<MeshRenderer*>& renderers) {
+    for (std::size_t i = 0; i < count; ++i) {
+        if (const Transform* transform = KeptTransform(state, changes[i], renderers.size())) {
+            PrefetchLines(transform, sizeof(Transform));
+        } else if (changes[i].slot < renderers.size()) {
+            PrefetchLines(renderers[changes[i].slot], sizeof(MeshRenderer));
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const Transform* transform = KeptTransform(state, changes[i], renderers.size());
+        if (transform != nullptr && transform->parent() != nullptr) {
+            PrefetchLines(transform->parent(), sizeof(Transform));
+        }
+    }
+    for (std::size_t i = 0; i < count; ++i) {
+        const Transform* transform = KeptTransform(state, changes[i], renderers.size());
+        if (transform != nullptr && transform->parent() != nullptr && transform->parent()->parent() != nullptr) {
+            PrefetchLines(transform->parent()->parent(), sizeof(Transform));
+        }
+    }
+}
+
 /// Brings the kept records in step with the registry: every slot on the first build, then only
-/// the slots it noted as changed.
+/// the slots it noted as changed, and of those noted only as moved just the placement.
 void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
     const std::vector<MeshRenderer*>& renderers = registry.meshRenderers();
     state.cullRecords.resize(renderers.size());
     state.drawRecords.resize(renderers.size());
+    state.placements.resize(renderers.size());
     registry.TakeChangedMeshSlots(state.changedSlots);
     if (!state.recordsPrimed) {
         for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
@@ -183,9 +236,20 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
         state.recordsPrimed = true;
         return;
     }
-    for (const std::uint32_t slot : state.changedSlots) {
-        if (slot < renderers.size()) {
-            ReadRecord(state, *renderers[slot], slot);
+    const std::vector<RendererRegistry::ChangedSlot>& changes = state.changedSlots;
+    for (std::size_t begin = 0; begin < changes.size(); begin += kChunk) {
+        const std::size_t end = std::min(begin + kChunk, changes.size());
+        PrefetchChunk(state, &changes[begin], end - begin, renderers);
+        for (std::size_t index = begin; index < end; ++index) {
+            const RendererRegistry::ChangedSlot& change = changes[index];
+            if (change.slot >= renderers.size()) {
+                continue;
+            }
+            if (change.placementOnly && state.placements[change.slot].transform != nullptr) {
+                ReadPlacement(state, change.slot);
+            } else {
+                ReadRecord(state, *renderers[change.slot], change.slot);
+            }
         }
     }
 }
@@ -226,25 +290,105 @@ void AddMeshRenderers(BuildContext& context) {
     }
 }
 
+namespace {
+
+/// The skinned renderer's mesh box in its own space, widened for moving limbs, kept per slot.
+const Box& SkinnedBoxOf(RenderWorldState& state, std::size_t slot, const std::shared_ptr<const Mesh>& mesh) {
+    RenderWorldState::SkinnedRecord& record = state.skinnedRecords[slot];
+    if (record.mesh != mesh) {
+        record.mesh = mesh;
+        record.box = state.BoundsOf(mesh);
+        record.box.extents *= kSkinnedBoundsMargin;
+    }
+    return record.box;
+}
+
+// A skinned renderer's box is read from its root bone (or, without one, its own transform, as an
+// eye under the head bone has it), and the animation has put that placement out of date: working
+// it out reads the bone and the bones above it that no renderer read before. The anchor is fetched
+// some slots ahead with the renderer's object, its parent and grandparent nearer.
+constexpr std::size_t kAnchorParentLead = 4;
+constexpr std::size_t kAnchorGrandparentLead = 2;
+
+const Transform* AnchorOf(const SkinnedMeshRenderer& renderer) {
+    return renderer.rootBone != nullptr ? renderer.rootBone : &renderer.transform();
+}
+
+void PrefetchSkinnedAhead(const std::vector<SkinnedMeshRenderer*>& renderers, std::size_t slot) {
+    PrefetchAhead(renderers, slot);
+    if (slot + kObjectLead < renderers.size() && renderers[slot + kObjectLead]->rootBone != nullptr) {
+        PrefetchLines(renderers[slot + kObjectLead]->rootBone, sizeof(Transform));
+    }
+    if (slot + kAnchorParentLead < renderers.size()) {
+        if (const Transform* parent = AnchorOf(*renderers[slot + kAnchorParentLead])->parent()) {
+            PrefetchLines(parent, sizeof(Transform));
+        }
+    }
+    if (slot + kAnchorGrandparentLead < renderers.size()) {
+        const Transform* parent = AnchorOf(*renderers[slot + kAnchorGrandparentLead])->parent();
+        if (parent != nullptr && parent->parent() != nullptr) {
+            PrefetchLines(parent->parent(), sizeof(Transform));
+        }
+    }
+}
+
+/// The skinned draw made last in this build, to share its skin matrices with the next renderer
+/// when both hang on the same joints.
+struct LastSkinned {
+    const SkinnedMeshRenderer* renderer = nullptr;
+    const Mesh* mesh = nullptr;
+    std::size_t draw = 0; // index into the list's skinned draws
+};
+
+bool SameJoints(const SkinnedMeshRenderer& renderer, const Mesh& mesh, const LastSkinned& last) {
+    if (last.renderer == nullptr || last.mesh->bindPoses.size() != mesh.bindPoses.size()) {
+        return false;
+    }
+    const auto joints = static_cast<std::ptrdiff_t>(mesh.bindPoses.size());
+    return std::equal(renderer.bones.begin(), renderer.bones.begin() + joints, last.renderer->bones.begin()) &&
+           (last.mesh == &mesh || last.mesh->bindPoses == mesh.bindPoses);
+}
+
+/// Bone world × inverse bind pose for each joint, written straight into the draw. Renderers on
+/// one skeleton with the same joints and bind poses (a body split into several meshes) follow one
+/// another in the registry, so the matrices of the one drawn just before are copied instead.
+void WriteSkinMatrices(const SkinnedMeshRenderer& renderer, const Mesh& mesh, DrawList& out, LastSkinned& last,
+                       SkinnedDraw& draw) {
+    if (SameJoints(renderer, mesh, last)) {
+        draw.skinMatrices = out.skinned[last.draw].skinMatrices;
+    } else {
+        const std::size_t joints = mesh.bindPoses.size();
+        for (std::size_t i = 0; i < joints; ++i) {
+            PrefetchLines(renderer.bones[i], sizeof(Transform));
+        }
+        draw.skinMatrices.resize(joints);
+        for (std::size_t i = 0; i < joints; ++i) {
+            draw.skinMatrices[i] = Multiply(WorldMatrix(*renderer.bones[i]), mesh.bindPoses[i]);
+        }
+    }
+    last = {&renderer, &mesh, static_cast<std::size_t>(&draw - out.skinned.data())};
+}
+
+} // namespace
+
 void AddSkinnedRenderers(BuildContext& context) {
     if (context.state.registry == nullptr) {
         return;
     }
-    const std::vector<SkinnedMeshRenderer*>& renderers = context.state.registry->skinnedRenderers();
+    RenderWorldState& state = context.state;
+    const std::vector<SkinnedMeshRenderer*>& renderers = state.registry->skinnedRenderers();
+    state.skinnedRecords.resize(renderers.size());
+    LastSkinned last;
     for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
-        PrefetchAhead(renderers, slot);
-        // The root bone is read for the box of every skinned renderer, drawn or not.
-        if (slot + kObjectLead < renderers.size() && renderers[slot + kObjectLead]->rootBone != nullptr) {
-            PrefetchLines(renderers[slot + kObjectLead]->rootBone, sizeof(Transform));
-        }
+        PrefetchSkinnedAhead(renderers, slot);
         const SkinnedMeshRenderer* renderer = renderers[slot];
         const std::shared_ptr<const Mesh>& mesh = renderer->sharedMesh();
         if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
             continue;
         }
-        const Transform& anchor = renderer->rootBone != nullptr ? *renderer->rootBone : renderer->transform();
-        Box box = TransformBox(WorldMatrix(anchor), context.state.BoundsOf(mesh));
-        box.extents *= kSkinnedBoundsMargin;
+        const Transform& anchor = *AnchorOf(*renderer);
+        const Matrix4x4 anchorWorld = WorldMatrix(anchor);
+        const Box box = TransformBox(anchorWorld, SkinnedBoxOf(state, slot, mesh));
         const Passes passes = Cull(context, box);
         if (!passes.any()) {
             continue;
@@ -256,11 +400,10 @@ void AddSkinnedRenderers(BuildContext& context) {
         draw.rendererSerial = renderer->serial();
         draw.skinned = CanSkin(*renderer, *mesh);
         if (draw.skinned) {
-            for (std::size_t i = 0; i < mesh->bindPoses.size(); ++i) {
-                draw.skinMatrices.push_back(Multiply(WorldMatrix(*renderer->bones[i]), mesh->bindPoses[i]));
-            }
+            WriteSkinMatrices(*renderer, *mesh, context.out, last, draw);
         } else {
-            draw.skinMatrices.push_back(WorldMatrix(renderer->transform()));
+            draw.skinMatrices.push_back(&anchor == &renderer->transform() ? anchorWorld
+                                                                          : WorldMatrix(renderer->transform()));
             if (mesh->bindPoses.size() > static_cast<std::size_t>(RenderWorld::kMaxJoints) &&
                 context.state.jointWarnings.insert(mesh.get()).second) {
                 Log::Warning(fmt::format("Render: mesh \"{}\" has {} joints, more than the {} a draw can skin; it is "
@@ -268,8 +411,10 @@ void AddSkinnedRenderers(BuildContext& context) {
                                          mesh->name, mesh->bindPoses.size(), RenderWorld::kMaxJoints));
             }
         }
-        for (std::int32_t i = 0; i < renderer->blendShapeCount(); ++i) {
-            draw.blendWeights.push_back(renderer->GetBlendShapeWeight(i) / 100.0f);
+        const std::vector<float>& weights = renderer->blendShapeWeights();
+        draw.blendWeights.resize(weights.size());
+        for (std::size_t i = 0; i < weights.size(); ++i) {
+            draw.blendWeights[i] = weights[i] / 100.0f;
         }
         const auto subMeshes = static_cast<std::int32_t>(std::max<std::size_t>(mesh->subMeshes.size(), 1));
         for (std::int32_t sub = 0; sub < subMeshes; ++sub) {

@@ -143,7 +143,46 @@ const std::vector<Change>& Changes() {
          {-2, 0, 10},
          {0, 0, 1, 1},
          PrimitiveType::Sphere},
+        {"moved, then recoloured",
+         [](Scene&, MeshRenderer& r, SceneObject&) {
+             r.transform().SetPosition({1, 2, 20});
+             r.material().color = Color{1, 0, 0, 1};
+         },
+         true,
+         {1, 2, 20},
+         {1, 0, 0, 1}},
+        {"recoloured, then its parent moved",
+         [](Scene&, MeshRenderer& r, SceneObject& p) {
+             r.material().color = Color{1, 0, 0, 1};
+             p.transform().SetPosition({4, 0, 15});
+         },
+         true,
+         {4, 0, 15},
+         {1, 0, 0, 1}},
+        {"parent moved, then mesh changed",
+         [](Scene&, MeshRenderer& r, SceneObject& p) {
+             p.transform().SetPosition({4, 0, 15});
+             r.SetPrimitive(PrimitiveType::Sphere, {0, 0, 1, 1});
+         },
+         true,
+         {4, 0, 15},
+         {0, 0, 1, 1},
+         PrimitiveType::Sphere},
+        {"parent turned",
+         [](Scene&, MeshRenderer& r, SceneObject& p) {
+             r.transform().SetLocalPosition({0, 0, 2});
+             r.transform().position(); // the placement noted above is read before the turn
+             p.transform().SetRotation(Quaternion::AngleAxis(90.0f, Vector3::Up()));
+         },
+         true,
+         {0, 0, 10}},
         {"disabled", [](Scene&, MeshRenderer& r, SceneObject&) { r.SetEnabled(false); }, false},
+        {"moved, then disabled",
+         [](Scene&, MeshRenderer& r, SceneObject&) {
+             r.transform().SetPosition({1, 2, 20});
+             r.SetEnabled(false);
+         },
+         false},
         {"object deactivated", [](Scene&, MeshRenderer& r, SceneObject&) { r.object().SetActive(false); }, false},
         {"parent deactivated", [](Scene&, MeshRenderer&, SceneObject& p) { p.SetActive(false); }, false},
         {"removed at once", [](Scene& s, MeshRenderer& r, SceneObject&) { s.RemoveNow(r.object()); }, false},
@@ -177,6 +216,26 @@ TEST_F(ChangesBetweenBuildsTest, EveryChangeToARendererShowsInTheNextBuild) {
             EXPECT_EQ(moved->mesh, PrimitiveMesh(change.firstMesh).get());
         }
     }
+}
+
+// A removal moves the registry's last renderer into the freed slot; a move noted for it before,
+// under its old slot, must not leave the new slot showing the renderer that was there.
+TEST_F(ChangesBetweenBuildsTest, ARendererMovedIntoAFreedSlotIsDrawnAsItselfWhereItWentMeanwhile) {
+    MeshRenderer& third = AddCube({0, -2, 14}, kRed);
+    Build();
+    ASSERT_EQ(InView().size(), 3u);
+    third.transform().SetPosition({0, 3, 16});
+    second->transform().SetPosition({3, 1, 12});
+    scene.RemoveNow(first->object());
+    Build();
+    const std::vector<Seen> seen = InView();
+    ASSERT_EQ(seen.size(), 2u);
+    const Seen* moved = Find(seen, {0, 3, 16});
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->color, kRed);
+    const Seen* other = Find(seen, {3, 1, 12});
+    ASSERT_NE(other, nullptr);
+    EXPECT_EQ(other->color, kGreen);
 }
 
 TEST_F(ChangesBetweenBuildsTest, ARendererTurnedBackOnIsDrawnWhereItWasMovedMeanwhile) {
