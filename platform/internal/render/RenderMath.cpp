@@ -85,6 +85,18 @@ Vector3 TransformPoint(const Matrix4x4& m, const Vector3& p) {
             m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
 }
 
+Sphere PlacedSphere(const Vector3& position, const Quaternion& rotation, const Vector3& scale, const Box& local,
+                    float localRadius) {
+    // Each half size of the world box is a row of the turned, scaled box: at most the largest
+    // scale times the box's half-diagonal, so the box's own half-diagonal is at most √3 times that.
+    // The centre is the same point the matrix would carry the box's centre to, up to rounding,
+    // which the millimetre added covers in any world of a few kilometres.
+    constexpr float kSqrt3 = 1.7320508f;
+    constexpr float kRounding = 1e-3f;
+    const float largest = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+    return {position + rotation * Scale(scale, local.center), kSqrt3 * largest * localRadius + kRounding};
+}
+
 Box MeshBounds(const Mesh& mesh) {
     if (mesh.positions.empty()) {
         return {};

@@ -29,6 +29,18 @@ Matrix4x4 WorldMatrix(const Transform& transform);
 Matrix4x4 Multiply(const Matrix4x4& a, const Matrix4x4& b);
 Vector3 TransformPoint(const Matrix4x4& matrix, const Vector3& point);
 
+struct Sphere {
+    Vector3 center;
+    float radius = 0.0f;
+};
+
+/// A sphere around the own-space box `local` (whose half-diagonal is `localRadius`) carried by a
+/// world placement, found without building the placement's matrix: it holds the world box
+/// TransformBox gives for that matrix and the sphere around that box, whatever the rotation, with
+/// room for rounding. Whatever lies outside it lies outside those too.
+Sphere PlacedSphere(const Vector3& position, const Quaternion& rotation, const Vector3& scale, const Box& local,
+                    float localRadius);
+
 /// The box around every vertex of the mesh (a zero box at the origin for an empty mesh).
 Box MeshBounds(const Mesh& mesh);
 /// The world box around a local box carried by `matrix`.

@@ -66,13 +66,19 @@ struct RenderWorldState {
         float radius = 0.0f;   // of the sphere around the box
         Vector3 extents;       // of the world box
         bool drawable = false; // has a mesh and is active and enabled
+        // False: only the sphere is known (a loose one around where the renderer now stands), and
+        // the box and the draw record's matrix are still to be worked out from the placement kept.
+        bool exact = false;
     };
     struct SubMeshLook {
         Color color;
         float smoothness = 0.0f;
     };
     struct DrawRecord {
-        Matrix4x4 world;
+        Matrix4x4 world; // up to date once the cull record is exact
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
         const Mesh* mesh = nullptr;     // kept alive by the renderer, whose changes are noted
         std::vector<SubMeshLook> looks; // one per sub-mesh (at least one)
     };
@@ -81,6 +87,7 @@ struct RenderWorldState {
     struct PlacementRecord {
         const Transform* transform = nullptr; // the renderer's own, as long as it holds the slot
         render::Box meshBox;
+        float meshRadius = 0.0f; // the box's half-diagonal
     };
     std::vector<CullRecord> cullRecords;
     std::vector<DrawRecord> drawRecords;
@@ -94,6 +101,7 @@ struct RenderWorldState {
     struct SkinnedRecord {
         std::shared_ptr<const Mesh> mesh; // held, so an equal address is the same mesh
         render::Box box;
+        float radius = 0.0f; // the box's half-diagonal
     };
     std::vector<SkinnedRecord> skinnedRecords;
 

@@ -147,22 +147,54 @@ Passes Cull(BuildContext& context, const Box& box, bool casts) {
 
 namespace {
 
-/// Works out the world matrix and box of the renderer in `slot` from its transform alone. Its
-/// world placement is always read, even when it is not drawn: reading it is what re-arms the
-/// registry's notice of its next move.
+/// Whether a sphere reaches into the view (within the draw distance) or the light's box: a thing
+/// inside neither is culled for both passes without looking at its box.
+bool SphereMayShow(const BuildContext& context, const Vector3& center, float radius) {
+    return (Distance(context.eye, center) - radius <= context.drawDistance &&
+            context.frustum.OverlapsSphere(center, radius)) ||
+           (context.shadows && context.lightFrustum.OverlapsSphere(center, radius));
+}
+
+/// Counts a caster culled for both passes, as Cull would.
+void CountCulled(BuildContext& context) {
+    DrawListStats& stats = context.out.stats;
+    ++stats.considered;
+    ++stats.culled;
+    stats.shadowCulled += context.shadows ? 1 : 0;
+}
+
+/// Reads the world placement of the renderer in `slot` from its transform alone, and a loose
+/// sphere around where it now stands: most moved renderers (every spinning pickup, each frame)
+/// are culled by that sphere, and their matrix and box are only worked out (`Settle`) for the
+/// rest. The placement is always read, even when the renderer is not drawn: reading it is what
+/// re-arms the registry's notice of its next move.
 void ReadPlacement(RenderWorldState& state, std::size_t slot) {
     const RenderWorldState::PlacementRecord& placement = state.placements[slot];
     RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
-    const Transform& transform = *placement.transform;
-    draw.world = Compose(transform.position(), transform.rotation(), transform.lossyScale());
-    if (draw.mesh == nullptr) {
-        return;
-    }
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-    const Box box = TransformBox(draw.world, placement.meshBox);
+    const Transform& transform = *placement.transform;
+    draw.position = transform.position();
+    draw.rotation = transform.rotation();
+    draw.scale = transform.lossyScale();
+    cull.exact = false;
+    if (draw.mesh != nullptr) {
+        const Sphere sphere =
+            PlacedSphere(draw.position, draw.rotation, draw.scale, placement.meshBox, placement.meshRadius);
+        cull.center = sphere.center;
+        cull.radius = sphere.radius;
+    }
+}
+
+/// Works out the world matrix and box of the renderer in `slot` from the placement kept.
+void Settle(RenderWorldState& state, std::size_t slot) {
+    RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
+    RenderWorldState::CullRecord& cull = state.cullRecords[slot];
+    draw.world = Compose(draw.position, draw.rotation, draw.scale);
+    const Box box = TransformBox(draw.world, state.placements[slot].meshBox);
     cull.center = box.center;
     cull.extents = box.extents;
     cull.radius = box.extents.Length();
+    cull.exact = true;
 }
 
 /// Reads everything a build needs of the renderer in `slot`.
@@ -173,7 +205,8 @@ void ReadRecord(RenderWorldState& state, const MeshRenderer& renderer, std::size
     cull.drawable = mesh != nullptr && renderer.isActiveAndEnabled();
     draw.mesh = mesh.get();
     draw.looks.clear();
-    state.placements[slot] = {&renderer.transform(), mesh != nullptr ? state.BoundsOf(mesh) : Box{}};
+    const Box meshBox = mesh != nullptr ? state.BoundsOf(mesh) : Box{};
+    state.placements[slot] = {&renderer.transform(), meshBox, meshBox.extents.Length()};
     ReadPlacement(state, slot);
     if (mesh == nullptr) {
         return;
@@ -262,20 +295,21 @@ void AddMeshRenderers(BuildContext& context) {
     }
     RenderWorldState& state = context.state;
     UpdateRecords(state, *state.registry);
-    DrawListStats& stats = context.out.stats;
     for (std::size_t slot = 0; slot < state.cullRecords.size(); ++slot) {
-        const RenderWorldState::CullRecord& cull = state.cullRecords[slot];
+        RenderWorldState::CullRecord& cull = state.cullRecords[slot];
         if (!cull.drawable) {
             continue;
         }
-        const bool viewSphere = Distance(context.eye, cull.center) - cull.radius <= context.drawDistance &&
-                                context.frustum.OverlapsSphere(cull.center, cull.radius);
-        const bool lightSphere = context.shadows && context.lightFrustum.OverlapsSphere(cull.center, cull.radius);
-        if (!viewSphere && !lightSphere) {
-            ++stats.considered;
-            ++stats.culled;
-            stats.shadowCulled += context.shadows ? 1 : 0;
+        if (!SphereMayShow(context, cull.center, cull.radius)) {
+            CountCulled(context);
             continue;
+        }
+        if (!cull.exact) {
+            Settle(state, slot);
+            if (!SphereMayShow(context, cull.center, cull.radius)) {
+                CountCulled(context);
+                continue;
+            }
         }
         const Passes passes = Cull(context, {cull.center, cull.extents});
         if (!passes.any()) {
@@ -293,14 +327,16 @@ void AddMeshRenderers(BuildContext& context) {
 namespace {
 
 /// The skinned renderer's mesh box in its own space, widened for moving limbs, kept per slot.
-const Box& SkinnedBoxOf(RenderWorldState& state, std::size_t slot, const std::shared_ptr<const Mesh>& mesh) {
+const RenderWorldState::SkinnedRecord& SkinnedRecordOf(RenderWorldState& state, std::size_t slot,
+                                                       const std::shared_ptr<const Mesh>& mesh) {
     RenderWorldState::SkinnedRecord& record = state.skinnedRecords[slot];
     if (record.mesh != mesh) {
         record.mesh = mesh;
         record.box = state.BoundsOf(mesh);
         record.box.extents *= kSkinnedBoundsMargin;
+        record.radius = record.box.extents.Length();
     }
-    return record.box;
+    return record;
 }
 
 // A skinned renderer's box is read from its root bone (or, without one, its own transform, as an
@@ -387,8 +423,18 @@ void AddSkinnedRenderers(BuildContext& context) {
             continue;
         }
         const Transform& anchor = *AnchorOf(*renderer);
-        const Matrix4x4 anchorWorld = WorldMatrix(anchor);
-        const Box box = TransformBox(anchorWorld, SkinnedBoxOf(state, slot, mesh));
+        const Vector3 position = anchor.position();
+        const Quaternion rotation = anchor.rotation();
+        const Vector3 scale = anchor.lossyScale();
+        const RenderWorldState::SkinnedRecord& record = SkinnedRecordOf(state, slot, mesh);
+        // Most dinosaurs are out of sight: a loose sphere culls them before any matrix is made.
+        const Sphere sphere = PlacedSphere(position, rotation, scale, record.box, record.radius);
+        if (!SphereMayShow(context, sphere.center, sphere.radius)) {
+            CountCulled(context);
+            continue;
+        }
+        const Matrix4x4 anchorWorld = Compose(position, rotation, scale);
+        const Box box = TransformBox(anchorWorld, record.box);
         const Passes passes = Cull(context, box);
         if (!passes.any()) {
             continue;

@@ -238,6 +238,22 @@ TEST_F(ChangesBetweenBuildsTest, ARendererMovedIntoAFreedSlotIsDrawnAsItselfWher
     EXPECT_EQ(other->color, kGreen);
 }
 
+// A renderer moved out of sight is culled from where it went before its matrix is worked out;
+// when the camera later turns to it, with nothing noted about the renderer since, it must be
+// drawn where it went, not where it stood when last drawn.
+TEST_F(ChangesBetweenBuildsTest, ARendererMovedOutOfSightIsDrawnWhereItWentOnceTheCameraTurnsToIt) {
+    Build();
+    first->transform().SetPosition({1, 0, -30});
+    Build();
+    ASSERT_EQ(InView().size(), 1u);
+    camera->transform().SetRotation(Quaternion::AngleAxis(180.0f, Vector3::Up()));
+    Build();
+    const std::vector<Seen> seen = InView();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_PRED2(Near, seen[0].at, Vector3(1, 0, -30));
+    EXPECT_EQ(seen[0].color, kBlue);
+}
+
 TEST_F(ChangesBetweenBuildsTest, ARendererTurnedBackOnIsDrawnWhereItWasMovedMeanwhile) {
     Build();
     first->object().SetActive(false);
