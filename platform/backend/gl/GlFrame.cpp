@@ -62,17 +62,17 @@ FrameBlock MakeFrameBlock(const DrawList& list, int shadowMapSize) {
     FillSkyBasis(list.view, block);
     const float texel = shadowMapSize > 0 ? 1.0f / static_cast<float>(shadowMapSize) : 0.0f;
     const float texelMetres = ShadowTexelMetres(list.light.shadowViewProjection, texel);
-    block.shadowTexel = {texel, texel, 1.5f * texelMetres, 0.0f};
+    block.shadowTexel = {texel, texel, 1.5f * texelMetres, static_cast<float>(std::max(shadowMapSize, 1))};
     // Shadows fade out over the last fifth of their distance, so their end is never a line. A
     // list without a distance (older callers) gets the whole map.
     const float distance = list.light.shadowDistance > 0.0f ? list.light.shadowDistance : 1e6f;
-    // Maps up to 1024 texels take one hardware-filtered tap (a 2×2 compare, an edge one texel
-    // soft); larger ones four on a rotated grid, which llvmpipe and phones pay per pixel.
-    const float taps = shadowMapSize > 1024 ? 4.0f : 1.0f;
+    // The 2×2 filter's taps are one texel apart up to 1024 texels (an edge one texel soft at
+    // Medium's 9 cm); larger maps space them two apart so their finer texels still give a soft edge.
+    const float spacing = shadowMapSize > 1024 ? 2.0f : 1.0f;
     // The constant depth bias: half a texel in metres, in the map's 0..1 depth.
     const auto& m = list.light.shadowViewProjection.m;
     const float depthPerMetre = 0.5f * Vector3{m[2], m[6], m[10]}.Length();
-    block.shadow = {distance, 1.0f / (0.2f * distance), taps, std::max(0.5f * texelMetres * depthPerMetre, 1e-5f)};
+    block.shadow = {distance, 1.0f / (0.2f * distance), spacing, std::max(0.5f * texelMetres * depthPerMetre, 1e-5f)};
     return block;
 }
 

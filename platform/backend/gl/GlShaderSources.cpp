@@ -28,8 +28,8 @@ constexpr const char* kFrameBlock = R"(layout(std140) uniform Frame {
     vec4 uCameraRight;    // for the sky: scaled by the view's half extent at distance 1
     vec4 uCameraUp;
     vec4 uCameraForward;
-    vec4 uShadowTexel;    // xy: one shadow-map texel in uv; z: receiver offset along the normal, metres
-    vec4 uShadow;         // x: shadow distance, y: 1 / fade length, z: taps (1 or 4), w: depth bias
+    vec4 uShadowTexel;    // xy: one shadow-map texel in uv; z: receiver offset along the normal, metres; w: texels per side
+    vec4 uShadow;         // x: shadow distance, y: 1 / fade length, z: texels between the filter's taps, w: depth bias
 };
 )";
 
@@ -146,11 +146,10 @@ void main() {
 }
 )";
 
-// One bilinear compare tap (a 2×2 filter), or four on a rotated grid for large maps, give a soft
-// edge. Glossy materials add a soft highlight from their smoothness; matte ones (the ground, most
-// of the picture) are built without it.
-constexpr const char* kLitFragment = R"(precision highp sampler2DShadow;
-uniform sampler2DShadow uShadowMap;
+// The shadow map is read texel by texel and filtered here: a software GL's filtered compare costs
+// several times four exact reads. Glossy materials add a soft highlight from their smoothness; matte ones (the ground,
+// most of the picture) are built without it.
+constexpr const char* kLitFragment = R"(uniform highp sampler2D uShadowMap; // depth, read texel by texel
 uniform float uSmoothness;
 in vec3 vBase;
 in vec3 vSun;
@@ -163,19 +162,21 @@ in vec2 vShadowMix;
 #endif
 out vec4 fragColor;
 
+// Four depth texels, compared and blended bilinearly: a 2×2 filter whose edge is one footprint
+// soft. Large maps take their four texels uShadow.z apart so the edge stays about as soft.
 float MapLight() {
     float z = vLight.z - uShadow.w;
-    float s;
-    if (uShadow.z < 2.0) {
-        s = texture(uShadowMap, vec3(vLight.xy, z));
-    } else {
-        vec2 t = uShadowTexel.xy;
-        s = texture(uShadowMap, vec3(vLight.xy + vec2(-0.5, -1.5) * t, z));
-        s += texture(uShadowMap, vec3(vLight.xy + vec2(1.5, -0.5) * t, z));
-        s += texture(uShadowMap, vec3(vLight.xy + vec2(0.5, 1.5) * t, z));
-        s += texture(uShadowMap, vec3(vLight.xy + vec2(-1.5, 0.5) * t, z));
-        s *= 0.25;
-    }
+    float spacing = uShadow.z;
+    vec2 at = vLight.xy * (uShadowTexel.w / spacing) - 0.5;
+    vec2 cell = floor(at);
+    vec2 f = at - cell;
+    ivec2 last = ivec2(int(uShadowTexel.w) - 1);
+    ivec2 t0 = clamp(ivec2(cell * spacing), ivec2(0), last);
+    ivec2 t1 = clamp(ivec2((cell + 1.0) * spacing), ivec2(0), last);
+    vec4 depth = vec4(texelFetch(uShadowMap, t0, 0).r, texelFetch(uShadowMap, ivec2(t1.x, t0.y), 0).r,
+                      texelFetch(uShadowMap, ivec2(t0.x, t1.y), 0).r, texelFetch(uShadowMap, t1, 0).r);
+    vec4 lit = step(vec4(z), depth);
+    float s = mix(mix(lit.x, lit.y, f.x), mix(lit.z, lit.w, f.x), f.y);
     // Past the map's far side nothing is shadowed.
     return vLight.z > 1.0 ? 1.0 : s;
 }
@@ -298,9 +299,10 @@ void main() {
 
 // The edge filter runs on the finished view in display values, as the eye judges contrast. Four
 // diagonal neighbours and the pixel itself tell whether it sits on an edge (pixels that do not
-// keep their colour) and which way the edge runs; two pairs of taps along it, a short and a long
-// one, blend across the steps. The long pair is dropped where it reaches past the neighbours'
-// range, so thin lines and fine detail are not smeared. Nine taps on an edge, five elsewhere.
+// keep their colour) and which way the edge runs; a pair of taps along it blends across the
+// steps. Seven taps. A software GL runs every branch of a shader on every pixel, so there is no
+// early way out, and exact texel reads cost a fraction of filtered ones: the five taps on the
+// pixel grid read texels, only the pair between them filters.
 constexpr const char* kEdgeFilterVertex = R"(void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
     gl_Position = vec4(p, 0.0, 1.0);
@@ -313,27 +315,23 @@ out vec4 fragColor;
 float Luma(vec3 c) { return dot(c, vec3(0.299, 0.587, 0.114)); }
 void main() {
     vec2 uv = gl_FragCoord.xy * uTexel.zw;
-    vec2 t = uTexel.xy;
-    vec3 centre = texture(uScene, uv).rgb;
-    float nw = Luma(texture(uScene, uv + vec2(-t.x, t.y)).rgb);
-    float ne = Luma(texture(uScene, uv + t).rgb);
-    float sw = Luma(texture(uScene, uv - t).rgb);
-    float se = Luma(texture(uScene, uv + vec2(t.x, -t.y)).rgb);
+    ivec2 last = textureSize(uScene, 0) - 1;
+    ivec2 p = min(ivec2(uv / uTexel.xy), last);
+    vec3 centre = texelFetch(uScene, p, 0).rgb;
+    float nw = Luma(texelFetch(uScene, clamp(p + ivec2(-1, 1), ivec2(0), last), 0).rgb);
+    float ne = Luma(texelFetch(uScene, min(p + ivec2(1, 1), last), 0).rgb);
+    float sw = Luma(texelFetch(uScene, max(p + ivec2(-1, -1), ivec2(0)), 0).rgb);
+    float se = Luma(texelFetch(uScene, clamp(p + ivec2(1, -1), ivec2(0), last), 0).rgb);
     float m = Luma(centre);
     float lo = min(m, min(min(nw, ne), min(sw, se)));
     float hi = max(m, max(max(nw, ne), max(sw, se)));
-    if (hi - lo < max(0.0312, hi * 0.125)) {
-        fragColor = vec4(centre, 1.0);
-        return;
-    }
     vec2 dir = vec2((sw + se) - (nw + ne), (nw + sw) - (ne + se));
     float reduce = max((nw + ne + sw + se) * 0.03125, 1.0 / 128.0);
     float scale = 1.0 / (min(abs(dir.x), abs(dir.y)) + reduce);
-    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * t;
-    vec3 near = 0.5 * (texture(uScene, uv - dir * (1.0 / 6.0)).rgb + texture(uScene, uv + dir * (1.0 / 6.0)).rgb);
-    vec3 far = 0.5 * near + 0.25 * (texture(uScene, uv - dir * 0.5).rgb + texture(uScene, uv + dir * 0.5).rgb);
-    float farLuma = Luma(far);
-    fragColor = vec4(farLuma < lo || farLuma > hi ? near : far, 1.0);
+    dir = clamp(dir * scale, vec2(-8.0), vec2(8.0)) * (uTexel.xy * 0.25);
+    vec3 blended = 0.5 * (texture(uScene, uv - dir).rgb + texture(uScene, uv + dir).rgb);
+    bool edge = hi - lo >= max(0.0312, hi * 0.125);
+    fragColor = vec4(edge ? blended : centre, 1.0);
 }
 )";
 
