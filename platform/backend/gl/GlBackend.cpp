@@ -158,6 +158,8 @@ void GlBackend::Draw(const DrawList& list, std::int32_t framebufferWidth, std::i
             DrawShadowPass(list);
         }
         DrawOpaquePass(list);
+        nextFlushAt_ = 0;
+        lastColourTriangles_ = stats_.triangles;
         DrawSky();
         DrawBlobShadows(list);
         DrawParticles(list);

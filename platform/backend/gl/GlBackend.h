@@ -87,6 +87,8 @@ private:
     GraphicsStats stats_;
     bool shadowMapInUse_ = false;
     bool edgeFilterInUse_ = false;
+    std::int32_t lastColourTriangles_ = 0; // of the last frame's colour pass
+    std::int32_t flushEvery_ = 0, nextFlushAt_ = 0;
     bool lost_ = false;
     bool haveFrame_ = false;
     bool warnedJoints_ = false;

@@ -12,6 +12,9 @@ namespace {
 
 constexpr int kPathInstanced = static_cast<int>(VertexPath::Instanced);
 constexpr int kPathSkinned = static_cast<int>(VertexPath::Skinned);
+// Measured on llvmpipe with 15 threads: two parts gain most of it, four a little more; each flush
+// costs the rasteriser a reload of the target's tiles.
+constexpr std::int32_t kColourPassParts = 4;
 
 Surface SurfaceOf(float smoothness) {
     return Clamp01(smoothness) > kGlossyFrom ? Surface::Glossy : Surface::Matte;
@@ -46,10 +49,18 @@ void BlendedState() {
 
 } // namespace
 
+// A software GL transforms and bins vertices on this thread and rasterises on its own threads
+// only once the commands are flushed. Flushing part of the way through the colour pass lets them
+// rasterise the near part of the view while this thread works through the rest; the split
+// follows the last frame's triangles, which change little from frame to frame.
 void GlBackend::CountDraw(std::int64_t triangles, bool colourPass) {
     ++stats_.drawCalls;
     if (colourPass) {
         stats_.triangles += static_cast<std::int32_t>(std::min<std::int64_t>(triangles, INT32_MAX));
+        if (nextFlushAt_ > 0 && stats_.triangles >= nextFlushAt_) {
+            glFlush();
+            nextFlushAt_ = stats_.triangles + flushEvery_ < lastColourTriangles_ ? stats_.triangles + flushEvery_ : 0;
+        }
     }
 }
 
@@ -79,6 +90,8 @@ void GlBackend::DrawShadowPass(const DrawList& list) {
 
 void GlBackend::DrawOpaquePass(const DrawList& list) {
     OpaqueState();
+    flushEvery_ = lastColourTriangles_ / kColourPassParts;
+    nextFlushAt_ = flushEvery_;
     DrawBatches(list, meshPrograms_.shaded[kPathInstanced], false);
     DrawSkinned(list, meshPrograms_.shaded[kPathSkinned], false);
 }
