@@ -47,7 +47,12 @@ layout(location = 5) in mat4 aWorld;
 layout(location = 9) in vec4 aTint;
 #endif
 
-vec3 ToLinear(vec3 c) { return pow(max(c, vec3(0.0)), vec3(2.2)); }
+// c^2.2 within 1.8/255 once encoded for display, for three multiplies instead of three logarithms
+// and three powers on every vertex (the frame thread runs a software GL's vertex work).
+vec3 ToLinear(vec3 c) {
+    c = max(c, vec3(0.0));
+    return c * c * (0.703 + 0.297 * c);
+}
 
 #ifdef SKINNED
 void SkinRows(out vec4 r0, out vec4 r1, out vec4 r2) {
