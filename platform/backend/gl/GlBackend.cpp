@@ -55,8 +55,10 @@ GlBackend::GlBackend(bool esContext) : esContext_(esContext), overlay_(esContext
 GlBackend::~GlBackend() {
     for (VertexPath path : {VertexPath::Instanced, VertexPath::Skinned}) {
         const int i = static_cast<int>(path);
-        for (Program& program : meshPrograms_.shaded[i]) {
-            DestroyProgram(program);
+        for (auto& byPath : meshPrograms_.shaded) {
+            for (Program& program : byPath[i]) {
+                DestroyProgram(program);
+            }
         }
         DestroyProgram(meshPrograms_.depth[i][0]);
     }
@@ -72,8 +74,11 @@ GlBackend::~GlBackend() {
 void GlBackend::BuildPrograms() {
     for (VertexPath path : {VertexPath::Instanced, VertexPath::Skinned}) {
         const int i = static_cast<int>(path);
-        for (Surface surface : {Surface::Matte, Surface::Glossy}) {
-            meshPrograms_.shaded[i][static_cast<int>(surface)] = BuildMeshProgram(path, surface);
+        for (ShadowFilter filter : {ShadowFilter::Narrow, ShadowFilter::Wide}) {
+            for (Surface surface : {Surface::Matte, Surface::Glossy}) {
+                meshPrograms_.shaded[static_cast<int>(filter)][i][static_cast<int>(surface)] =
+                    BuildMeshProgram(path, surface, filter);
+            }
         }
         const Program depth = BuildProgram(std::string("depth.") + kPathNames[i], DepthVertexShader(path),
                                            DepthFragmentShader(), esContext_);
@@ -91,11 +96,12 @@ void GlBackend::BuildPrograms() {
     }
 }
 
-Program GlBackend::BuildMeshProgram(VertexPath path, Surface surface) {
-    const std::string suffix =
-        std::string(kPathNames[static_cast<int>(path)]) + (surface == Surface::Glossy ? ".glossy" : ".matte");
+Program GlBackend::BuildMeshProgram(VertexPath path, Surface surface, ShadowFilter filter) {
+    const std::string suffix = std::string(kPathNames[static_cast<int>(path)]) +
+                               (surface == Surface::Glossy ? ".glossy" : ".matte") +
+                               (filter == ShadowFilter::Wide ? ".wide" : "");
     Program lit =
-        BuildProgram("lit." + suffix, MeshVertexShader(path, surface), LitFragmentShader(surface), esContext_);
+        BuildProgram("lit." + suffix, MeshVertexShader(path, surface), LitFragmentShader(surface, filter), esContext_);
     if (lit.valid()) {
         return lit;
     }
@@ -227,6 +233,8 @@ void GlBackend::PrepareTargets(const DrawList& list, std::int32_t width, std::in
     const TargetSettings& got = targets_.Ensure(wanted);
     shadowMapInUse_ = list.hasCamera && list.light.shadows && got.shadowMapSize > 0 && targets_.shadowTexture();
     edgeFilterInUse_ = q.postAntialias && edgeFilter_.valid();
+    shadowFilter_ =
+        shadowMapInUse_ && got.shadowMapSize > kNarrowShadowFilterUpTo ? ShadowFilter::Wide : ShadowFilter::Narrow;
     glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
     glBindTexture(GL_TEXTURE_2D, shadowMapInUse_ ? targets_.shadowTexture() : 0);
     glActiveTexture(GL_TEXTURE0);

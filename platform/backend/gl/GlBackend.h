@@ -38,13 +38,14 @@ private:
     enum class ResetQuery : std::int32_t { None = 0, Core = 1, Khr = 2, Arb = 3, Ext = 4 };
     using SurfacePrograms = std::array<Program, 2>; // by Surface
     struct MeshPrograms {
-        std::array<SurfacePrograms, 2> shaded; // by VertexPath: lit, or flat when lit did not build
-        std::array<SurfacePrograms, 2> depth;  // the same depth-only program for both surfaces
+        // By ShadowFilter, then VertexPath: lit, or flat when lit did not build.
+        std::array<std::array<SurfacePrograms, 2>, 2> shaded;
+        std::array<SurfacePrograms, 2> depth; // the same depth-only program for both surfaces
     };
 
     // Set-up (GlBackend.cpp).
     void BuildPrograms();
-    Program BuildMeshProgram(VertexPath path, Surface surface);
+    Program BuildMeshProgram(VertexPath path, Surface surface, ShadowFilter filter);
     void CreateQuadArrays();
     void DetectResetQuery();
 
@@ -87,6 +88,7 @@ private:
     GraphicsStats stats_;
     bool shadowMapInUse_ = false;
     bool edgeFilterInUse_ = false;
+    ShadowFilter shadowFilter_ = ShadowFilter::Narrow;
     std::int32_t lastColourTriangles_ = 0; // of the last frame's colour pass
     std::int32_t flushEvery_ = 0, nextFlushAt_ = 0;
     bool lost_ = false;

@@ -92,8 +92,9 @@ void GlBackend::DrawOpaquePass(const DrawList& list) {
     OpaqueState();
     flushEvery_ = lastColourTriangles_ / kColourPassParts;
     nextFlushAt_ = flushEvery_;
-    DrawBatches(list, meshPrograms_.shaded[kPathInstanced], false);
-    DrawSkinned(list, meshPrograms_.shaded[kPathSkinned], false);
+    const auto& shaded = meshPrograms_.shaded[static_cast<int>(shadowFilter_)];
+    DrawBatches(list, shaded[kPathInstanced], false);
+    DrawSkinned(list, shaded[kPathSkinned], false);
 }
 
 void GlBackend::DrawBatches(const DrawList& list, const SurfacePrograms& programs, bool shadowCastersOnly) {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/backend/gl/GlShaderSources.h"
+
 namespace dino::gl {
 namespace {
 
@@ -66,13 +68,12 @@ FrameBlock MakeFrameBlock(const DrawList& list, int shadowMapSize) {
     // Shadows fade out over the last fifth of their distance, so their end is never a line. A
     // list without a distance (older callers) gets the whole map.
     const float distance = list.light.shadowDistance > 0.0f ? list.light.shadowDistance : 1e6f;
-    // The 2×2 filter's taps are one texel apart up to 1024 texels (an edge one texel soft at
-    // Medium's 9 cm); larger maps space them two apart so their finer texels still give a soft edge.
-    const float spacing = shadowMapSize > 1024 ? 2.0f : 1.0f;
+    // Which filter the lit programs of this map size use (see ShadowFilter).
+    const float taps = shadowMapSize > kNarrowShadowFilterUpTo ? 4.0f : 1.0f;
     // The constant depth bias: half a texel in metres, in the map's 0..1 depth.
     const auto& m = list.light.shadowViewProjection.m;
     const float depthPerMetre = 0.5f * Vector3{m[2], m[6], m[10]}.Length();
-    block.shadow = {distance, 1.0f / (0.2f * distance), spacing, std::max(0.5f * texelMetres * depthPerMetre, 1e-5f)};
+    block.shadow = {distance, 1.0f / (0.2f * distance), taps, std::max(0.5f * texelMetres * depthPerMetre, 1e-5f)};
     return block;
 }
 

@@ -24,7 +24,7 @@ struct FrameBlock {
     std::array<float, 4> cameraUp{};
     std::array<float, 4> cameraForward{};
     std::array<float, 4> shadowTexel{};
-    std::array<float, 4> shadow{}; // shadow distance, 1 / fade length, texels between filter taps, depth bias
+    std::array<float, 4> shadow{}; // shadow distance, 1 / fade length, filter taps (1 or 4), depth bias
 };
 static_assert(sizeof(FrameBlock) == 2 * 64 + 14 * 16, "FrameBlock must match the shaders' std140 block");
 

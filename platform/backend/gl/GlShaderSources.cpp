@@ -29,7 +29,7 @@ constexpr const char* kFrameBlock = R"(layout(std140) uniform Frame {
     vec4 uCameraUp;
     vec4 uCameraForward;
     vec4 uShadowTexel;    // xy: one shadow-map texel in uv; z: receiver offset along the normal, metres; w: texels per side
-    vec4 uShadow;         // x: shadow distance, y: 1 / fade length, z: texels between the filter's taps, w: depth bias
+    vec4 uShadow;         // x: shadow distance, y: 1 / fade length, z: filter taps (1 or 4), w: depth bias
 };
 )";
 
@@ -167,21 +167,31 @@ in vec2 vShadowMix;
 #endif
 out vec4 fragColor;
 
-// Four depth texels, compared and blended bilinearly: a 2×2 filter whose edge is one footprint
-// soft. Large maps take their four texels uShadow.z apart so the edge stays about as soft.
-float MapLight() {
-    float z = vLight.z - uShadow.w;
-    float spacing = uShadow.z;
-    vec2 at = vLight.xy * (uShadowTexel.w / spacing) - 0.5;
+// Four depth texels around `at` (texels), compared and blended bilinearly: a 2×2 filter whose
+// edge is one texel soft.
+float Bilinear(vec2 at, float z) {
     vec2 cell = floor(at);
     vec2 f = at - cell;
     ivec2 last = ivec2(int(uShadowTexel.w) - 1);
-    ivec2 t0 = clamp(ivec2(cell * spacing), ivec2(0), last);
-    ivec2 t1 = clamp(ivec2((cell + 1.0) * spacing), ivec2(0), last);
+    ivec2 t0 = clamp(ivec2(cell), ivec2(0), last);
+    ivec2 t1 = min(t0 + 1, last);
     vec4 depth = vec4(texelFetch(uShadowMap, t0, 0).r, texelFetch(uShadowMap, ivec2(t1.x, t0.y), 0).r,
                       texelFetch(uShadowMap, ivec2(t0.x, t1.y), 0).r, texelFetch(uShadowMap, t1, 0).r);
     vec4 lit = step(vec4(z), depth);
-    float s = mix(mix(lit.x, lit.y, f.x), mix(lit.z, lit.w, f.x), f.y);
+    return mix(mix(lit.x, lit.y, f.x), mix(lit.z, lit.w, f.x), f.y);
+}
+
+// Maps up to 1024 texels take one 2×2 filter (crisp at Medium's 9 cm texels); larger, finer maps
+// four on a rotated grid so their edge stays soft.
+float MapLight() {
+    float z = vLight.z - uShadow.w;
+    vec2 at = vLight.xy * uShadowTexel.w - 0.5;
+#ifdef WIDE_SHADOW_FILTER
+    float s = 0.25 * (Bilinear(at + vec2(-0.5, -1.5), z) + Bilinear(at + vec2(1.5, -0.5), z) +
+                      Bilinear(at + vec2(0.5, 1.5), z) + Bilinear(at + vec2(-1.5, 0.5), z));
+#else
+    float s = Bilinear(at, z);
+#endif
     // Past the map's far side nothing is shadowed.
     return vLight.z > 1.0 ? 1.0 : s;
 }
@@ -406,8 +416,9 @@ std::string Stage(std::initializer_list<const char*> parts) {
 std::string MeshVertexShader(VertexPath path, Surface surface) {
     return Define(path) + Define(surface) + Stage({kFrameBlock, kMeshInputs, kEncode, kMeshVertexMain});
 }
-std::string LitFragmentShader(Surface surface) {
-    return Define(surface) + Stage({kFrameBlock, kEncode, kLitFragment});
+std::string LitFragmentShader(Surface surface, ShadowFilter filter) {
+    return Define(surface) + (filter == ShadowFilter::Wide ? "#define WIDE_SHADOW_FILTER 1\n" : "") +
+           Stage({kFrameBlock, kEncode, kLitFragment});
 }
 std::string FlatVertexShader(VertexPath path) {
     return Define(path) + Stage({kFrameBlock, kMeshInputs, kFlatVertexMain});

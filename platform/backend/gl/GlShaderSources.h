@@ -21,7 +21,11 @@ inline constexpr float kGlossyFrom = 0.15f;
 inline constexpr int kMaxJoints = 64;
 
 std::string MeshVertexShader(VertexPath path, Surface surface);
-std::string LitFragmentShader(Surface surface);
+/// How the lit programs filter the shadow map: one 2×2 filter, or four on a rotated grid for maps
+/// larger than kNarrowShadowFilterUpTo texels.
+enum class ShadowFilter : std::int32_t { Narrow = 0, Wide = 1 };
+inline constexpr std::int32_t kNarrowShadowFilterUpTo = 1024;
+std::string LitFragmentShader(Surface surface, ShadowFilter filter);
 /// The fallback when the lit program does not build: the vertex colour times the tint, unlit.
 std::string FlatVertexShader(VertexPath path);
 std::string FlatFragmentShader();
