@@ -237,6 +237,7 @@ void GlBackend::PrepareTargets(const DrawList& list, std::int32_t width, std::in
         shadowMapInUse_ && got.shadowMapSize > kNarrowShadowFilterUpTo ? ShadowFilter::Wide : ShadowFilter::Narrow;
     glActiveTexture(GL_TEXTURE0 + kShadowMapUnit);
     glBindTexture(GL_TEXTURE_2D, shadowMapInUse_ ? targets_.shadowTexture() : 0);
+    glBindSampler(kShadowMapUnit, shadowFilter_ == ShadowFilter::Wide ? targets_.shadowCompareSampler() : 0);
     glActiveTexture(GL_TEXTURE0);
 }
 

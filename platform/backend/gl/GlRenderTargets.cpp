@@ -135,6 +135,19 @@ void RenderTargets::AllocateShadowMap() {
     shadowBytes_ = std::int64_t{size} * size * 4;
 }
 
+GLuint RenderTargets::shadowCompareSampler() {
+    if (!shadowCompareSampler_) {
+        glGenSamplers(1, &shadowCompareSampler_);
+        glSamplerParameteri(shadowCompareSampler_, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glSamplerParameteri(shadowCompareSampler_, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glSamplerParameteri(shadowCompareSampler_, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(shadowCompareSampler_, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glSamplerParameteri(shadowCompareSampler_, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glSamplerParameteri(shadowCompareSampler_, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    }
+    return shadowCompareSampler_;
+}
+
 void RenderTargets::Resolve() const {
     if (!multisampleFramebuffer_) {
         return;
@@ -172,6 +185,10 @@ void RenderTargets::ReleaseShadowMap() {
 void RenderTargets::Release() {
     ReleaseView();
     ReleaseShadowMap();
+    if (shadowCompareSampler_) {
+        glDeleteSamplers(1, &shadowCompareSampler_);
+        shadowCompareSampler_ = 0;
+    }
     bytes_ = 0;
 }
 

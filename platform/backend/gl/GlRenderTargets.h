@@ -36,6 +36,8 @@ public:
     GLuint sceneTexture() const { return sceneColor_; }
     GLuint shadowFramebuffer() const { return shadowFramebuffer_; }
     GLuint shadowTexture() const { return shadowTexture_; }
+    /// A sampler that reads the shadow map with the hardware's filtered depth compare.
+    GLuint shadowCompareSampler();
     const TargetSettings& settings() const { return settings_; }
     std::int64_t bytes() const { return bytes_; }
 
@@ -52,7 +54,7 @@ private:
     TargetSettings settings_;
     GLuint sceneFramebuffer_ = 0, sceneColor_ = 0, sceneDepth_ = 0;
     GLuint multisampleFramebuffer_ = 0, multisampleColor_ = 0, multisampleDepth_ = 0;
-    GLuint shadowFramebuffer_ = 0, shadowTexture_ = 0;
+    GLuint shadowFramebuffer_ = 0, shadowTexture_ = 0, shadowCompareSampler_ = 0;
     std::int64_t viewBytes_ = 0, shadowBytes_ = 0, bytes_ = 0;
 };
 

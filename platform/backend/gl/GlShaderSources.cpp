@@ -151,10 +151,17 @@ void main() {
 }
 )";
 
-// The shadow map is read texel by texel and filtered here: a software GL's filtered compare costs
-// several times four exact reads. Glossy materials add a soft highlight from their smoothness; matte ones (the ground,
-// most of the picture) are built without it.
-constexpr const char* kLitFragment = R"(uniform highp sampler2D uShadowMap; // depth, read texel by texel
+// Medium's shadow map is read texel by texel and filtered here: a software GL's filtered compare
+// costs several times four exact reads. Larger maps take four hardware-compared taps (through a
+// sampler object that compares), which cost less than sixteen reads. Glossy materials add a soft
+// highlight from their smoothness; matte ones (the ground, most of the picture) are built
+// without it.
+constexpr const char* kLitFragment = R"(#ifdef WIDE_SHADOW_FILTER
+precision highp sampler2DShadow;
+uniform sampler2DShadow uShadowMap;
+#else
+uniform highp sampler2D uShadowMap; // depth, read texel by texel
+#endif
 uniform float uSmoothness;
 in vec3 vBase;
 in vec3 vSun;
@@ -167,6 +174,7 @@ in vec2 vShadowMix;
 #endif
 out vec4 fragColor;
 
+#ifndef WIDE_SHADOW_FILTER
 // Four depth texels around `at` (texels), compared and blended bilinearly: a 2×2 filter whose
 // edge is one texel soft.
 float Bilinear(vec2 at, float z) {
@@ -180,17 +188,20 @@ float Bilinear(vec2 at, float z) {
     vec4 lit = step(vec4(z), depth);
     return mix(mix(lit.x, lit.y, f.x), mix(lit.z, lit.w, f.x), f.y);
 }
+#endif
 
 // Maps up to 1024 texels take one 2×2 filter (crisp at Medium's 9 cm texels); larger, finer maps
 // four on a rotated grid so their edge stays soft.
 float MapLight() {
     float z = vLight.z - uShadow.w;
-    vec2 at = vLight.xy * uShadowTexel.w - 0.5;
 #ifdef WIDE_SHADOW_FILTER
-    float s = 0.25 * (Bilinear(at + vec2(-0.5, -1.5), z) + Bilinear(at + vec2(1.5, -0.5), z) +
-                      Bilinear(at + vec2(0.5, 1.5), z) + Bilinear(at + vec2(-1.5, 0.5), z));
+    vec2 t = uShadowTexel.xy;
+    float s = 0.25 * (texture(uShadowMap, vec3(vLight.xy + vec2(-0.5, -1.5) * t, z)) +
+                      texture(uShadowMap, vec3(vLight.xy + vec2(1.5, -0.5) * t, z)) +
+                      texture(uShadowMap, vec3(vLight.xy + vec2(0.5, 1.5) * t, z)) +
+                      texture(uShadowMap, vec3(vLight.xy + vec2(-1.5, 0.5) * t, z)));
 #else
-    float s = Bilinear(at, z);
+    float s = Bilinear(vLight.xy * uShadowTexel.w - 0.5, z);
 #endif
     // Past the map's far side nothing is shadowed.
     return vLight.z > 1.0 ? 1.0 : s;
