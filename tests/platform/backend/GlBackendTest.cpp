@@ -34,8 +34,12 @@ struct QualityCase {
 
 TEST_F(GlBackendTest, CubeAheadCoversTheCentreAndLeavesTheCornersToTheSkyAtEveryQualityLevel) {
     const QualityCase cases[] = {
-        {"plain", {0, 0, 1.0f}},       {"multisampled", {0, 4, 1.0f}},
-        {"half scale", {0, 0, 0.5f}},  {"shadows, supersampled", {1024, 2, 1.5f}},
+        {"plain", {0, 0, 1.0f}},
+        {"multisampled", {0, 4, 1.0f}},
+        {"half scale", {0, 0, 0.5f}},
+        {"shadows, supersampled", {1024, 2, 1.5f}},
+        {"edge filter", {0, 0, 1.0f, 250.0f, 1.0f, 60.0f, 60.0f, true}},
+        {"edge filter scaling a half-size view", {0, 0, 0.5f, 250.0f, 1.0f, 60.0f, 60.0f, true}},
         {"plain again", {0, 0, 1.0f}},
     };
     for (const QualityCase& c : cases) {
@@ -51,7 +55,7 @@ TEST_F(GlBackendTest, CubeAheadCoversTheCentreAndLeavesTheCornersToTheSkyAtEvery
             const Color corner = image.MeanAround(x, y);
             EXPECT_GT(corner.b, corner.r + 20.0f) << "corner " << x << "," << y << " is not sky";
         }
-        EXPECT_EQ(backend_->stats().triangles, 12 + 1); // the cube and the sky
+        EXPECT_EQ(backend_->stats().triangles, 12 + 1 + (c.quality.postAntialias ? 1 : 0)); // cube, sky, filter
         EXPECT_FALSE(backend_->contextLost());
     }
 }
@@ -168,6 +172,7 @@ struct ShadowCase {
     const char* name;
     ShadowKind kind;
     bool darker;
+    std::int32_t mapSize = 1024; // 2048 and up take the wide filter
 };
 
 // A box hangs over a lit floor; the light comes in at 45 degrees, so its shadow falls beside it,
@@ -175,6 +180,7 @@ struct ShadowCase {
 TEST_F(GlBackendTest, AShadowDarkensTheGroundUnderAnObjectOnlyWhenThereIsOne) {
     const ShadowCase cases[] = {
         {"shadow map", ShadowKind::Map, true},
+        {"large shadow map", ShadowKind::Map, true, 2048},
         {"blob", ShadowKind::Blob, true},
         {"none", ShadowKind::None, false},
     };
@@ -185,7 +191,7 @@ TEST_F(GlBackendTest, AShadowDarkensTheGroundUnderAnObjectOnlyWhenThereIsOne) {
         DrawList list = LookAt({0, 9, -7}, {0, 0, 0});
         list.environment.fog = false;
         SetLight(list, {1, -1, 0}, {0, 0, 0}, 8.0f, c.kind == ShadowKind::Map);
-        list.quality.shadowMapSize = c.kind == ShadowKind::Map ? 1024 : 0;
+        list.quality.shadowMapSize = c.kind == ShadowKind::Map ? c.mapSize : 0;
         const Color grey{0.7f, 0.7f, 0.7f, 1};
         Matrix4x4 floor = Placed({0, -0.05f, 0}, 1.0f);
         floor.m[0] = 16.0f, floor.m[5] = 0.1f, floor.m[10] = 16.0f;
