@@ -245,10 +245,13 @@ public:
 
     /// A mesh-renderer slot noted as changed. `placementOnly`: only the world placement of the
     /// renderer in it went out of date; its mesh, materials and activity are as last handed over,
-    /// and it is the same renderer.
+    /// and it is the same renderer. `turnedAboutParent`: moreover every move since the last
+    /// hand-over only turned the renderer's parent, so every point of the renderer kept its
+    /// distance from the parent's world position.
     struct ChangedSlot {
         std::uint32_t slot = 0;
         bool placementOnly = false;
+        bool turnedAboutParent = false;
     };
     /// Hands over the mesh-renderer slots noted as changed since the last call (each once, all
     /// inside the list, in rising order when many changed) and forgets them. A reader starting
@@ -268,11 +271,12 @@ private:
     static bool RemoveFrom(std::vector<R*>& list, R& renderer);
     // What a slot's note says changed, as bits.
     static constexpr std::uint8_t kPlacementChanged = 1;
-    static constexpr std::uint8_t kRendererChanged = 2; // mesh, materials, activity or occupant
+    static constexpr std::uint8_t kRendererChanged = 2;   // mesh, materials, activity or occupant
+    static constexpr std::uint8_t kTurnedAboutParent = 4; // a placement change of that one kind
 
     void NoteChanged(const MeshRenderer& renderer) { NoteChangedSlot(renderer.registrySlot_, kRendererChanged); }
     void NoteChangedSlot(std::size_t slot, std::uint8_t what);
-    void PlacementChanged(Transform& transform) override;
+    void PlacementChanged(Transform& transform, const Move& move) override;
     /// Leaves the renderer's transform unheard once no other renderer of its object is listed.
     void StopListening(MeshRenderer& renderer);
     /// Takes the renderer off the list; `objectStays` false: its object is being destroyed.

@@ -19,12 +19,18 @@ class Transform;
 /// that it did not move.
 class PlacementListener {
 public:
+    /// The move behind a notice.
+    struct Move {
+        const Transform* origin = nullptr; // whose own placement was set: the listened one or an ancestor
+        // Only the origin's local rotation changed: its world position and scale are as they were,
+        // so every point at or under it kept its distance from the origin's world position.
+        bool turnedOnly = false;
+    };
     /// `transform`'s world placement went out of date: its own move, an ancestor's, or a new
-    /// parent. Told once, then not again until the placement is next worked out (any read of
-    /// the world position, rotation, scale or version); a listener that reads the placement after
-    /// being told is therefore told of the next change. Called from inside the move: note the
-    /// transform and return; do not move anything.
-    virtual void PlacementChanged(Transform& transform) = 0;
+    /// parent. Told of every such move, whether or not the placement was read since the last
+    /// one, so a listener may leave a placement unread. Called from inside the move: note the
+    /// transform and return; do not move anything or read placements.
+    virtual void PlacementChanged(Transform& transform, const Move& move) = 0;
 
 protected:
     ~PlacementListener() = default;
@@ -111,8 +117,8 @@ private:
     friend struct ObjectCloner;
     explicit Transform(SceneObject& object) : object_(&object) {}
 
-    void MarkMoved();
-    void MarkSubtreeDirty();
+    void MarkMoved(bool turnedOnly = false);
+    void MarkSubtreeDirty(const PlacementListener::Move& move);
     void NoteWatchedBelow();
     void Refresh() const;
     void DetachFromParent();
@@ -137,11 +143,9 @@ private:
     // the descendants to change theirs.
     std::uint32_t ownVersion_ = 0;
     mutable std::uint32_t worldVersion_ = 0; // counts the times the world placement was worked out
+    // A listened transform counts as watched below (see NoteWatchedBelow), so every marking walk
+    // from an ancestor reaches it, out of date or not.
     PlacementListener* listener_ = nullptr;
-    // The listener has been told of the present out-of-date placement. Invariant: only set while
-    // dirty, so a clean listened transform is always reached by an ancestor's marking walk (its
-    // ancestors are clean too).
-    mutable bool listenerTold_ = false;
 };
 
 } // namespace dino

@@ -31,7 +31,6 @@ void Transform::Refresh() const {
         worldScale_ = Scale(parentScale, localScale_);
     }
     dirty_ = false;
-    listenerTold_ = false;
     ++worldVersion_;
 }
 
@@ -97,16 +96,15 @@ std::uint32_t Transform::poseVersion() const {
     return version;
 }
 
-void Transform::MarkMoved() {
+void Transform::MarkMoved(bool turnedOnly) {
     ++ownVersion_;
-    MarkSubtreeDirty();
+    MarkSubtreeDirty({this, turnedOnly});
 }
 
-void Transform::MarkSubtreeDirty() {
+void Transform::MarkSubtreeDirty(const PlacementListener::Move& move) {
     dirty_ = true;
-    if (listener_ != nullptr && !listenerTold_) {
-        listenerTold_ = true;
-        listener_->PlacementChanged(*this);
+    if (listener_ != nullptr) {
+        listener_->PlacementChanged(*this, move);
     }
     if (watched_ && !noted_ && object_->scene() != nullptr) {
         noted_ = true;
@@ -114,14 +112,16 @@ void Transform::MarkSubtreeDirty() {
     }
     for (Transform* child : children_) {
         if (!child->dirty_ || child->watchedBelow_) {
-            child->MarkSubtreeDirty();
+            child->MarkSubtreeDirty(move);
         }
     }
 }
 
 void Transform::SetPlacementListener(PlacementListener* listener) {
     listener_ = listener;
-    listenerTold_ = false;
+    if (listener_ != nullptr) {
+        NoteWatchedBelow();
+    }
 }
 
 void Transform::NoteWatchedBelow() {
@@ -137,7 +137,7 @@ void Transform::SetLocalPosition(const Vector3& position) {
 
 void Transform::SetLocalRotation(const Quaternion& rotation) {
     localRotation_ = rotation.Normalized();
-    MarkMoved();
+    MarkMoved(true);
 }
 
 void Transform::SetLocalScale(const Vector3& scale) {

@@ -237,7 +237,8 @@ void RendererRegistry::TakeChangedMeshSlots(std::vector<ChangedSlot>& slots) {
     const auto take = [&](std::size_t slot) {
         const std::uint8_t what = meshSlotChanged_[slot];
         if (what != 0) {
-            slots.push_back({static_cast<std::uint32_t>(slot), what == kPlacementChanged});
+            slots.push_back(
+                {static_cast<std::uint32_t>(slot), (what & kRendererChanged) == 0, what == kTurnedAboutParent});
             meshSlotChanged_[slot] = 0;
         }
     };
@@ -269,11 +270,13 @@ void RendererRegistry::NoteChangedSlot(std::size_t slot, std::uint8_t what) {
     meshSlotChanged_[slot] |= what;
 }
 
-void RendererRegistry::PlacementChanged(Transform& transform) {
+void RendererRegistry::PlacementChanged(Transform& transform, const Move& move) {
+    const std::uint8_t what =
+        move.turnedOnly && move.origin == transform.parent() ? kTurnedAboutParent : kPlacementChanged;
     for (const auto& component : transform.object().components()) {
         const auto* renderer = dynamic_cast<const MeshRenderer*>(component.get());
         if (renderer != nullptr && renderer->registry_ == this) {
-            NoteChangedSlot(renderer->registrySlot_, kPlacementChanged);
+            NoteChangedSlot(renderer->registrySlot_, what);
         }
     }
 }

@@ -69,6 +69,9 @@ struct RenderWorldState {
         // False: only the sphere is known (a loose one around where the renderer now stands), and
         // the box and the draw record's matrix are still to be worked out from the placement kept.
         bool exact = false;
+        // The renderer's parent turned since its placement was last read: the sphere is the one
+        // around the parent's position, and the placement is to be read before anything else.
+        bool placementStale = false;
     };
     struct SubMeshLook {
         Color color;
@@ -88,6 +91,10 @@ struct RenderWorldState {
         const Transform* transform = nullptr; // the renderer's own, as long as it holds the slot
         render::Box meshBox;
         float meshRadius = 0.0f; // the box's half-diagonal
+        // A sphere around the parent's world position, as it was when the placement was read,
+        // holding the renderer however the parent turns about that position (none: no parent).
+        bool pivotKept = false;
+        render::Sphere pivot;
     };
     std::vector<CullRecord> cullRecords;
     std::vector<DrawRecord> drawRecords;

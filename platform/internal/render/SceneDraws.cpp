@@ -169,7 +169,7 @@ void CountCulled(BuildContext& context) {
 /// rest. The placement is always read, even when the renderer is not drawn: reading it is what
 /// re-arms the registry's notice of its next move.
 void ReadPlacement(RenderWorldState& state, std::size_t slot) {
-    const RenderWorldState::PlacementRecord& placement = state.placements[slot];
+    RenderWorldState::PlacementRecord& placement = state.placements[slot];
     RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
     const Transform& transform = *placement.transform;
@@ -177,12 +177,33 @@ void ReadPlacement(RenderWorldState& state, std::size_t slot) {
     draw.rotation = transform.rotation();
     draw.scale = transform.lossyScale();
     cull.exact = false;
-    if (draw.mesh != nullptr) {
-        const Sphere sphere =
-            PlacedSphere(draw.position, draw.rotation, draw.scale, placement.meshBox, placement.meshRadius);
-        cull.center = sphere.center;
-        cull.radius = sphere.radius;
+    cull.placementStale = false;
+    placement.pivotKept = false;
+    if (draw.mesh == nullptr) {
+        return;
     }
+    const Sphere sphere =
+        PlacedSphere(draw.position, draw.rotation, draw.scale, placement.meshBox, placement.meshRadius);
+    cull.center = sphere.center;
+    cull.radius = sphere.radius;
+    if (const Transform* parent = transform.parent()) {
+        const Vector3& pivot = parent->position(); // worked out just now, for the renderer's own
+        placement.pivot = {pivot, Distance(sphere.center, pivot) + sphere.radius};
+        placement.pivotKept = true;
+    }
+}
+
+/// The renderer in `slot` was only turned about its parent's position since its placement was
+/// read (a spinning pickup's look): the sphere around that position holds it wherever the turn
+/// took it, so it is culled by that sphere, and its placement is read only if the sphere does
+/// not cull it. Most spinning pickups are out of sight and are not read at all.
+void KeepAroundPivot(RenderWorldState& state, std::size_t slot) {
+    RenderWorldState::CullRecord& cull = state.cullRecords[slot];
+    const RenderWorldState::PlacementRecord& placement = state.placements[slot];
+    cull.center = placement.pivot.center;
+    cull.radius = placement.pivot.radius;
+    cull.exact = false;
+    cull.placementStale = true;
 }
 
 /// Works out the world matrix and box of the renderer in `slot` from the placement kept.
@@ -226,9 +247,16 @@ void ReadRecord(RenderWorldState& state, const MeshRenderer& renderer, std::size
 // then is the chunk read, so the waits of a round overlap.
 constexpr std::size_t kChunk = 32;
 
+bool KeptAroundPivot(const RenderWorldState& state, const RendererRegistry::ChangedSlot& change) {
+    return change.turnedAboutParent && state.placements[change.slot].pivotKept;
+}
+
+/// The transform to fetch for a note that asks for the placement alone and will read it.
 const Transform* KeptTransform(const RenderWorldState& state, const RendererRegistry::ChangedSlot& change,
                                std::size_t slots) {
-    return change.placementOnly && change.slot < slots ? state.placements[change.slot].transform : nullptr;
+    return change.placementOnly && change.slot < slots && !KeptAroundPivot(state, change)
+               ? state.placements[change.slot].transform
+               : nullptr;
 }
 
 void PrefetchChunk(const RenderWorldState& state, const RendererRegistry::ChangedSlot* changes, std::size_t count,
@@ -236,7 +264,7 @@ void PrefetchChunk(const RenderWorldState& state, const RendererRegistry::Change
     for (std::size_t i = 0; i < count; ++i) {
         if (const Transform* transform = KeptTransform(state, changes[i], renderers.size())) {
             PrefetchLines(transform, sizeof(Transform));
-        } else if (changes[i].slot < renderers.size()) {
+        } else if (changes[i].slot < renderers.size() && !changes[i].placementOnly) {
             PrefetchLines(renderers[changes[i].slot], sizeof(MeshRenderer));
         }
     }
@@ -279,7 +307,11 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
                 continue;
             }
             if (change.placementOnly && state.placements[change.slot].transform != nullptr) {
-                ReadPlacement(state, change.slot);
+                if (KeptAroundPivot(state, change)) {
+                    KeepAroundPivot(state, change.slot);
+                } else {
+                    ReadPlacement(state, change.slot);
+                }
             } else {
                 ReadRecord(state, *renderers[change.slot], change.slot);
             }
@@ -303,6 +335,13 @@ void AddMeshRenderers(BuildContext& context) {
         if (!SphereMayShow(context, cull.center, cull.radius)) {
             CountCulled(context);
             continue;
+        }
+        if (cull.placementStale) {
+            ReadPlacement(state, slot);
+            if (!SphereMayShow(context, cull.center, cull.radius)) {
+                CountCulled(context);
+                continue;
+            }
         }
         if (!cull.exact) {
             Settle(state, slot);

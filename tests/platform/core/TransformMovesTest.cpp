@@ -2,6 +2,7 @@
 // cases pin down what must still reach every descendant (pose versions, watched objects, poses).
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <set>
 #include <vector>
 
@@ -97,32 +98,82 @@ TEST(TransformMoves, SettingPositionAndRotationTogetherMatchesSettingThemInTurn)
     ExpectNear(together.transform().position(), at);
 }
 
-// Counts the notices of a placement listener.
+// Keeps the notices of a placement listener.
 struct CountingListener final : PlacementListener {
-    void PlacementChanged(Transform& transform) override { told.push_back(&transform); }
-    std::vector<Transform*> told;
+    struct Notice {
+        Transform* transform = nullptr;
+        const Transform* origin = nullptr;
+        bool turnedOnly = false;
+    };
+    void PlacementChanged(Transform& transform, const Move& move) override {
+        told.push_back({&transform, move.origin, move.turnedOnly});
+    }
+    std::vector<Notice> told;
 };
 
-TEST(TransformMoves, AListenerHearsEachChangeOnceUntilThePlacementIsRead) {
+TEST(TransformMoves, AListenerHearsEveryMoveWithWhereItCameFromAndWhetherItOnlyTurned) {
     Chain chain;
     CountingListener listener;
-    chain.leaf.transform().SetPlacementListener(&listener);
-    chain.leaf.transform().SetLocalPosition({1, 0, 0});
-    chain.leaf.transform().SetLocalPosition({2, 0, 0});
-    chain.root.transform().SetPosition({0, 3, 0});
-    ASSERT_EQ(listener.told.size(), 1u) << "told again before anything read the placement";
-    EXPECT_EQ(listener.told.front(), &chain.leaf.transform());
-    ExpectNear(chain.leaf.transform().position(), {2, 3, 0});
-    chain.root.transform().SetPosition({0, 4, 0}); // an ancestor's move, after the read
-    EXPECT_EQ(listener.told.size(), 2u);
-    chain.leaf.transform().worldVersion();
+    Transform& leaf = chain.leaf.transform();
+    leaf.SetPlacementListener(&listener);
+    struct Step {
+        const char* name;
+        std::function<void()> move;
+        const Transform* origin;
+        bool turnedOnly;
+    };
     SceneObject& other = chain.scene.CreateObject("other");
-    ASSERT_TRUE(chain.middle.transform().SetParent(&other.transform(), false));
-    EXPECT_EQ(listener.told.size(), 3u) << "a new parent is a change too";
-    chain.leaf.transform().position();
-    chain.leaf.transform().SetPlacementListener(nullptr);
-    chain.leaf.transform().SetLocalPosition({9, 0, 0});
-    EXPECT_EQ(listener.told.size(), 3u) << "told after it left";
+    const std::vector<Step> steps = {
+        {"its own move",
+         [&] {
+             leaf.SetLocalPosition({1, 0, 0});
+         },
+         &leaf, false},
+        {"again, unread",
+         [&] {
+             leaf.SetLocalPosition({2, 0, 0});
+         },
+         &leaf, false},
+        {"an ancestor's move, unread",
+         [&] {
+             chain.root.transform().SetPosition({0, 3, 0});
+         },
+         &chain.root.transform(), false},
+        {"its parent turned",
+         [&] {
+             chain.middle.transform().SetLocalRotation(Quaternion::Euler({0, 30, 0}));
+         },
+         &chain.middle.transform(), true},
+        {"an ancestor turned on its own axes",
+         [&] {
+             chain.root.transform().Rotate({0, 10, 0});
+         },
+         &chain.root.transform(), true},
+        {"its own world rotation set",
+         [&] {
+             leaf.SetRotation(Quaternion::Euler({5, 0, 0}));
+         },
+         &leaf, true},
+        {"moved and turned at once",
+         [&] {
+             chain.middle.transform().SetPositionAndRotation({1, 1, 1}, Quaternion::Identity());
+         },
+         &chain.middle.transform(), false},
+        {"a new parent", [&] { chain.middle.transform().SetParent(&other.transform(), false); },
+         &chain.middle.transform(), false},
+    };
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        SCOPED_TRACE(steps[i].name);
+        steps[i].move();
+        ASSERT_EQ(listener.told.size(), i + 1);
+        EXPECT_EQ(listener.told.back().transform, &leaf);
+        EXPECT_EQ(listener.told.back().origin, steps[i].origin);
+        EXPECT_EQ(listener.told.back().turnedOnly, steps[i].turnedOnly);
+    }
+    leaf.position();
+    leaf.SetPlacementListener(nullptr);
+    leaf.SetLocalPosition({9, 0, 0});
+    EXPECT_EQ(listener.told.size(), steps.size()) << "told after it left";
 }
 
 TEST(TransformMoves, AListenerUnderAnUnreadAncestorIsToldOfTheAncestorsMove) {

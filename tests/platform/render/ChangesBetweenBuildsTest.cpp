@@ -176,6 +176,21 @@ const std::vector<Change>& Changes() {
          },
          true,
          {0, 0, 10}},
+        {"parent turned twice, unread, then its own move",
+         [](Scene&, MeshRenderer& r, SceneObject& p) {
+             p.transform().Rotate(Vector3::Up(), 30.0f);
+             p.transform().Rotate(Vector3::Up(), 30.0f);
+             r.transform().SetLocalPosition({0, 1, 0});
+         },
+         true,
+         {-2, 1, 10}},
+        {"parent turned, then moved",
+         [](Scene&, MeshRenderer&, SceneObject& p) {
+             p.transform().Rotate(Vector3::Up(), 30.0f);
+             p.transform().SetPosition({4, 0, 15});
+         },
+         true,
+         {4, 0, 15}},
         {"disabled", [](Scene&, MeshRenderer& r, SceneObject&) { r.SetEnabled(false); }, false},
         {"moved, then disabled",
          [](Scene&, MeshRenderer& r, SceneObject&) {
@@ -252,6 +267,57 @@ TEST_F(ChangesBetweenBuildsTest, ARendererMovedOutOfSightIsDrawnWhereItWentOnceT
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_PRED2(Near, seen[0].at, Vector3(1, 0, -30));
     EXPECT_EQ(seen[0].color, kBlue);
+}
+
+// A spinning pickup's look: the parent only turns, build after build. Out of sight the renderer
+// is culled around the parent without its placement being read; in sight, and once the camera
+// turns to it, it is drawn where the turns took it.
+TEST_F(ChangesBetweenBuildsTest, ARendererOnASpinningParentIsDrawnWhereTheTurnsTookIt) {
+    Transform& pivot = parent->transform();
+    first->transform().SetLocalPosition({2, 0, 0});
+    for (const float z : {10.0f, -20.0f}) {
+        SCOPED_TRACE(z);
+        pivot.SetPosition({0, 0, z});
+        camera->transform().SetRotation(Quaternion::Identity());
+        Build();
+        for (int frame = 0; frame < 3; ++frame) {
+            pivot.Rotate(Vector3::Up(), 40.0f);
+            Build();
+            const Vector3 at = first->transform().position();
+            EXPECT_EQ(Find(InView(), at) != nullptr, z > 0.0f) << "frame " << frame;
+        }
+        camera->transform().SetRotation(Quaternion::AngleAxis(z > 0.0f ? 0.0f : 180.0f, Vector3::Up()));
+        Build();
+        const std::vector<Seen> seen = InView();
+        const Seen* turned = Find(seen, first->transform().position());
+        ASSERT_NE(turned, nullptr);
+        EXPECT_EQ(turned->color, kBlue);
+        // Not only where it is, but turned as its parent is.
+        for (const DrawBatch& batch : list.batches) {
+            for (const DrawInstance& instance : batch.instances) {
+                if (Near({instance.world.m[12], instance.world.m[13], instance.world.m[14]},
+                         first->transform().position())) {
+                    const Vector3 right = first->transform().right();
+                    EXPECT_PRED2(Near, Vector3(instance.world.m[0], instance.world.m[1], instance.world.m[2]), right);
+                }
+            }
+        }
+    }
+}
+
+// The parent stands just beside the view, the renderer at the end of a long arm: turning swings
+// it out of the view and back in, and the sphere it is culled by must reach that far.
+TEST_F(ChangesBetweenBuildsTest, ARendererSwungIntoTheViewByItsParentsTurnIsDrawn) {
+    parent->transform().SetPosition({-8, 0, 10});
+    first->transform().SetLocalPosition({6, 0, 0});
+    Build();
+    ASSERT_NE(Find(InView(), {-2, 0, 10}), nullptr);
+    for (const float turn : {90.0f, 90.0f, 180.0f}) {
+        parent->transform().Rotate(Vector3::Up(), turn);
+        Build();
+    }
+    EXPECT_EQ(InView().size(), 2u);
+    EXPECT_NE(Find(InView(), {-2, 0, 10}), nullptr);
 }
 
 TEST_F(ChangesBetweenBuildsTest, ARendererTurnedBackOnIsDrawnWhereItWasMovedMeanwhile) {
