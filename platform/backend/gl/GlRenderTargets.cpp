@@ -56,17 +56,23 @@ TargetSettings Clamped(TargetSettings s) {
     return s;
 }
 
-// A texture rather than a renderbuffer, so the edge filter can sample the finished view; blits
-// read it the same either way.
-GLuint MakeColorTexture(GLint width, GLint height) {
+// One level, clamped at the edges, sampled with the given filter in both directions.
+GLuint MakeTexture(GLenum format, GLint width, GLint height, GLint filter) {
     GLuint texture = 0;
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_RGBA8, width, height);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexStorage2D(GL_TEXTURE_2D, 1, format, width, height);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    return texture;
+}
+
+// A texture rather than a renderbuffer, so the edge filter can sample the finished view; blits
+// read it the same either way.
+GLuint MakeColorTexture(GLint width, GLint height) {
+    const GLuint texture = MakeTexture(GL_RGBA8, width, height, GL_LINEAR);
     glBindTexture(GL_TEXTURE_2D, 0);
     return texture;
 }
@@ -114,14 +120,8 @@ void RenderTargets::AllocateShadowMap() {
     if (size <= 0) {
         return;
     }
-    glGenTextures(1, &shadowTexture_);
-    glBindTexture(GL_TEXTURE_2D, shadowTexture_);
-    glTexStorage2D(GL_TEXTURE_2D, 1, GL_DEPTH_COMPONENT24, size, size);
     // Read texel by texel and compared in the shader; unfiltered depth must be sampled nearest.
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    shadowTexture_ = MakeTexture(GL_DEPTH_COMPONENT24, size, size, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_NONE);
     glGenFramebuffers(1, &shadowFramebuffer_);
     glBindFramebuffer(GL_FRAMEBUFFER, shadowFramebuffer_);
