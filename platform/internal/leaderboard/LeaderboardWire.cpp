@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/internal/core/JsonNesting.h"
+
 namespace dino::leaderboardwire {
 namespace {
 
@@ -72,31 +74,7 @@ bool IsBase64Url(char c) {
 } // namespace
 
 bool DepthWithin(std::string_view json, int maxDepth) {
-    int depth = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (const char c : json) {
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) {
-                return false;
-            }
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return true;
+    return !FirstTooDeep(json, maxDepth).has_value();
 }
 
 std::optional<std::vector<LeaderboardEntry>> ParseEntries(std::string_view body, std::string& error) {

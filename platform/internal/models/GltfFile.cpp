@@ -10,9 +10,11 @@
 #include <exception>
 #include <filesystem>
 #include <fstream>
+#include <string_view>
 
 #include <tiny_gltf.h>
 
+#include "platform/internal/core/JsonNesting.h"
 #include "platform/internal/models/GltfImport.h"
 
 namespace dino::gltf {
@@ -45,31 +47,6 @@ bool ReadBytes(const std::string& path, std::vector<unsigned char>& bytes, std::
     if (!in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()))) {
         error = "cannot read the file";
         return false;
-    }
-    return true;
-}
-
-// Deepest nesting of arrays and objects, ignoring brackets inside strings.
-bool DepthWithin(const unsigned char* text, std::size_t size, int limit) {
-    int depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < size; ++i) {
-        const unsigned char c = text[i];
-        if (inString) {
-            if (c == '\\') {
-                ++i;
-            } else if (c == '"') {
-                inString = false;
-            }
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '{' || c == '[') {
-            if (++depth > limit) {
-                return false;
-            }
-        } else if (c == '}' || c == ']') {
-            --depth;
-        }
     }
     return true;
 }
@@ -158,7 +135,7 @@ bool Parse(const std::string& path, const std::vector<unsigned char>& bytes, tin
         error = binary ? "the binary glTF's JSON chunk is not a JSON object" : "not a glTF file";
         return false;
     }
-    if (!DepthWithin(json, jsonSize, kMaxJsonDepth)) {
+    if (FirstTooDeep(std::string_view(reinterpret_cast<const char*>(json), jsonSize), kMaxJsonDepth)) {
         error = "the JSON is nested more than " + std::to_string(kMaxJsonDepth) + " levels deep";
         return false;
     }

@@ -9,6 +9,7 @@
 #include <system_error>
 
 #include "platform/SceneLoader.h"
+#include "platform/internal/core/JsonNesting.h"
 
 namespace dino::scenedata {
 
@@ -55,37 +56,14 @@ std::string Quoted(std::string_view text) {
 }
 
 DepthScan ScanDepth(std::string_view text, int maxDepth) {
-    int depth = 0;
-    int line = 1;
-    std::size_t lineStart = 0;
-    bool inString = false;
-    bool escaped = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (escaped) {
-                escaped = false;
-            } else if (c == '\\') {
-                escaped = true;
-            } else if (c == '"') {
-                inString = false;
-            }
-            continue;
-        }
-        if (c == '"') {
-            inString = true;
-        } else if (c == '\n') {
-            ++line;
-            lineStart = i + 1;
-        } else if (c == '[' || c == '{') {
-            if (++depth > maxDepth) {
-                return {line, static_cast<int>(i - lineStart) + 1};
-            }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
+    const std::optional<std::size_t> at = FirstTooDeep(text, maxDepth);
+    if (!at) {
+        return {};
     }
-    return {};
+    const std::string_view before = text.substr(0, *at);
+    const std::size_t lineStart = before.rfind('\n') == std::string_view::npos ? 0 : before.rfind('\n') + 1;
+    const auto line = 1 + static_cast<int>(std::count(before.begin(), before.end(), '\n'));
+    return {line, static_cast<int>(*at - lineStart) + 1};
 }
 
 namespace {
