@@ -587,12 +587,14 @@ void AddTerrains(BuildContext& context) {
         const Vector3 corner = terrain->GetPosition();
         const Matrix4x4 world = Compose(corner, Quaternion::Identity(), Vector3::One());
         static const Material ground{"Ground", Color::White(), kTerrainSmoothness};
+        const float pixelsPerMetre = TerrainPixelsPerMetre(context.out.view.fieldOfView, kTerrainReferencePixelHeight);
         for (const TerrainTile& tile : mirror.tiles) {
             // The ground does not cast: hills are shaded by their normals, and the shadow pass
             // would pay for every tile in the light's box a second time.
             Passes passes = Cull(context, {tile.bounds.center + corner, tile.bounds.extents}, false);
             if (passes.view) {
-                const Mesh* mesh = tile.lods[static_cast<std::size_t>(TerrainLodFor(passes.distance))].get();
+                const std::int32_t lod = TerrainLodFor(tile, context.eye - corner, pixelsPerMetre);
+                const Mesh* mesh = tile.lods[static_cast<std::size_t>(lod)].get();
                 AddInstance(context, mesh, 0, ground, world, passes, false);
             }
         }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <set>
@@ -110,8 +111,106 @@ TEST(TerrainTilesTest, CoarserLevelsKeepTheTileEdgesAndDropTriangles) {
             }
         }
     }
-    EXPECT_EQ(render::TerrainLodFor(0.0f), 0);
-    EXPECT_EQ(render::TerrainLodFor(1000.0f), render::kTerrainLods - 1);
+}
+
+// Tiles of a terrain whose height fraction at each sample `heightAt` gives.
+template <typename HeightAt>
+std::vector<render::TerrainTile> TilesOf(int resolution, const Vector3& size, HeightAt heightAt) {
+    Scene scene;
+    Terrain& terrain = scene.CreateObject("Ground").AddComponent<Terrain>();
+    terrain.size = size;
+    std::vector<float> heights;
+    for (int row = 0; row < resolution; ++row) {
+        for (int column = 0; column < resolution; ++column) {
+            heights.push_back(heightAt(column, row));
+        }
+    }
+    terrain.SetHeights(resolution, heights);
+    Mesh grid;
+    render::BuildTerrainMesh(terrain, grid);
+    std::vector<render::TerrainTile> tiles;
+    render::SplitTerrainMesh(grid, tiles);
+    return tiles;
+}
+
+float LargestError(const render::TerrainTile& tile, int lod) {
+    float worst = 0.0f;
+    for (const render::TerrainErrorBlock& block : tile.errorBlocks) {
+        worst = std::max(worst, block.heightErrors[static_cast<std::size_t>(lod)]);
+    }
+    return worst;
+}
+
+// 33 samples over 32 m (a metre a cell), heights up to 10 m: a plane, tilted both ways, is drawn
+// exactly at every level; a single raised sample that the coarser levels skip is missed by its
+// full height, in its own block only.
+TEST(TerrainTilesTest, HeightErrorsAreWhatTheCoarserLevelsMissOfTheGrid) {
+    const Vector3 size{32, 10, 32};
+    const auto plane = TilesOf(33, size, [](int column, int row) { return 0.1f + 0.015f * column + 0.01f * row; });
+    ASSERT_EQ(plane.size(), 16u);
+    for (const render::TerrainTile& tile : plane) {
+        for (int lod = 0; lod < render::kTerrainLods; ++lod) {
+            EXPECT_NEAR(LargestError(tile, lod), 0.0f, 1e-4f);
+        }
+    }
+    // Sample (column 13, row 5) lies in tile (1, 0), which spans columns 8..16, rows 0..8.
+    const auto spike = TilesOf(33, size, [](int column, int row) { return column == 13 && row == 5 ? 0.3f : 0.0f; });
+    for (const render::TerrainTile& tile : spike) {
+        const bool holdsIt = tile.column == 1 && tile.row == 0;
+        EXPECT_EQ(LargestError(tile, 0), 0.0f);
+        for (int lod = 1; lod < render::kTerrainLods; ++lod) {
+            EXPECT_NEAR(LargestError(tile, lod), holdsIt ? 3.0f : 0.0f, 1e-4f) << tile.column << "," << tile.row;
+        }
+    }
+}
+
+TEST(TerrainTilesTest, AVerticalErrorLooksSmallerFromAboveAndFarAway) {
+    // A 10 × 1 × 10 box on the ground, centred on the origin.
+    const render::Box box{{0, 0.5f, 0}, {5, 0.5f, 5}};
+    struct Case {
+        Vector3 eye;
+        float seen; // r / (r² + z²) at its largest over the box
+    };
+    for (const Case c : {Case{{0, 5, 0}, 1.0f / 8.0f},               // 4 m above: r = z = 4 is inside the box
+                         Case{{0, 21, 0}, 7.07f / (50.0f + 400.0f)}, // too high: the farthest corner
+                         Case{{25, 1, 0}, 1.0f / 20.0f},             // level with the top, 20 m away
+                         Case{{25, 3, 0}, 20.0f / 404.0f}}) {        // 2 m above the top, 20 m away
+        EXPECT_NEAR(render::VerticalSpanSeen(c.eye, box), c.seen, 1e-3f) << c.eye.x << "," << c.eye.y;
+    }
+    EXPECT_TRUE(std::isinf(render::VerticalSpanSeen({1, 0.5f, 1}, box)));
+}
+
+TEST(TerrainTilesTest, FlatGroundIsDrawnAtTheCoarsestLevelEvenWithTheEyeOnIt) {
+    const auto flat = TilesOf(129, {200, 10, 200}, [](int, int) { return 0.3f; });
+    const float pixelsPerMetre = render::TerrainPixelsPerMetre(60.0f, 720.0f);
+    for (const render::TerrainTile& tile : flat) {
+        const Vector3 middle = tile.bounds.center;
+        EXPECT_EQ(render::TerrainLodFor(tile, {middle.x, 3.0f, middle.z}, pixelsPerMetre), render::kTerrainLods - 1);
+    }
+}
+
+// Rolling hills about 2 m high and 10 m across: the tile under the eye keeps every sample, and
+// the same tile seen from farther and farther away never gets finer and ends at the coarsest.
+TEST(TerrainTilesTest, BumpyGroundIsFullDetailNearTheEyeAndCoarserFarAway) {
+    const auto hills = TilesOf(129, {200, 4, 200}, [](int column, int row) {
+        return 0.5f + 0.25f * std::sin(column * 0.5f) * std::cos(row * 0.4f);
+    });
+    const float pixelsPerMetre = render::TerrainPixelsPerMetre(60.0f, 720.0f);
+    const render::TerrainTile& tile = hills[5];
+    const Vector3 middle = tile.bounds.center;
+    const float top = middle.y + tile.bounds.extents.y;
+    EXPECT_EQ(render::TerrainLodFor(tile, {middle.x, top + 2.0f, middle.z}, pixelsPerMetre), 0);
+    std::int32_t previous = 0;
+    for (const float away : {10.0f, 50.0f, 200.0f, 800.0f, 3000.0f}) {
+        const std::int32_t lod = render::TerrainLodFor(tile, {middle.x + 25.0f + away, top, middle.z}, pixelsPerMetre);
+        EXPECT_GE(lod, previous) << away;
+        previous = lod;
+    }
+    EXPECT_EQ(previous, render::kTerrainLods - 1);
+    // A narrower view magnifies: the same distance needs finer detail.
+    const Vector3 eye{middle.x + 25.0f + 200.0f, top, middle.z};
+    EXPECT_LE(render::TerrainLodFor(tile, eye, render::TerrainPixelsPerMetre(10.0f, 720.0f)),
+              render::TerrainLodFor(tile, eye, pixelsPerMetre));
 }
 
 TEST(TerrainTilesTest, AMeshThatIsNoGridGivesNoTiles) {
