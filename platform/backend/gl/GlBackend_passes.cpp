@@ -126,8 +126,9 @@ void GlBackend::DrawBatches(const DrawList& list, const SurfacePrograms& program
                                   batchOffsets_[b] + static_cast<std::size_t>(first) * sizeof(float) * 20);
         glUniform1f(program.smoothness, Clamp01(batch.smoothness));
         const auto count = static_cast<GLsizei>(end - first);
+        const std::size_t firstIndex = sub.firstIndex + (shadowCastersOnly ? gpu.depthIndexBase : 0);
         glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), gpu.indexType,
-                                reinterpret_cast<const void*>(std::size_t{sub.firstIndex} * gpu.indexSize), count);
+                                reinterpret_cast<const void*>(firstIndex * gpu.indexSize), count);
         CountDraw(std::int64_t{sub.indexCount} / 3 * count, !shadowCastersOnly);
     }
     glBindVertexArray(0);
@@ -186,8 +187,9 @@ void GlBackend::DrawSkinnedOne(const SkinnedDraw& draw, const SurfacePrograms& p
             glUniform4f(program.tint, c.r, c.g, c.b, c.a);
             glUniform1f(program.smoothness, smoothness);
         }
+        const std::size_t firstIndex = sub.firstIndex + (shadowPass ? gpu.depthIndexBase : 0);
         glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(sub.indexCount), gpu.indexType,
-                       reinterpret_cast<const void*>(std::size_t{sub.firstIndex} * gpu.indexSize));
+                       reinterpret_cast<const void*>(firstIndex * gpu.indexSize));
         CountDraw(sub.indexCount / 3, !shadowPass);
     }
 }

@@ -105,19 +105,24 @@ GpuMesh MeshCache::Upload(const Mesh& mesh) {
     if (gpu.skinned) {
         gpu.skinBuffer = MakeBuffer(GL_ARRAY_BUFFER, data.skin.size(), data.skin.data(), GL_STATIC_DRAW);
     }
+    // One buffer holds both lists, so the depth pass only starts its draws further in.
+    std::vector<std::uint32_t> indices = data.indices;
+    if (!data.weldedIndices.empty()) {
+        gpu.depthIndexBase = gpu.indexCount;
+        indices.insert(indices.end(), data.weldedIndices.begin(), data.weldedIndices.end());
+    }
     if (gpu.vertexCount <= 0xFFFF) {
-        const std::vector<std::uint16_t> narrow = Narrow(data.indices);
+        const std::vector<std::uint16_t> narrow = Narrow(indices);
         gpu.indexBuffer = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, narrow.size() * 2, narrow.data(), GL_STATIC_DRAW);
     } else {
         gpu.indexType = GL_UNSIGNED_INT;
         gpu.indexSize = 4;
-        gpu.indexBuffer =
-            MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, data.indices.size() * 4, data.indices.data(), GL_STATIC_DRAW);
+        gpu.indexBuffer = MakeBuffer(GL_ELEMENT_ARRAY_BUFFER, indices.size() * 4, indices.data(), GL_STATIC_DRAW);
     }
     PointSharedAttributes(gpu);
     glBindVertexArray(0);
     gpu.bytes = static_cast<std::int64_t>(data.positionNormal.size() * sizeof(float) + data.colors.size() +
-                                          data.skin.size() + std::size_t{gpu.indexCount} * gpu.indexSize);
+                                          data.skin.size() + indices.size() * gpu.indexSize);
     gpu.drawable = true;
     bytes_ += gpu.bytes;
     return gpu;

@@ -36,6 +36,9 @@ struct GpuMesh {
     GLenum indexType = GL_UNSIGNED_SHORT;
     std::uint32_t indexSize = 2;
     std::uint32_t indexCount = 0;
+    // Where the welded copy of the index list starts in the index buffer, for depth-only draws
+    // (see MeshData::weldedIndices); 0 when the mesh has none and both passes use the one list.
+    std::uint32_t depthIndexBase = 0;
     std::uint32_t vertexCount = 0;
     std::vector<SubMesh> subMeshes;          // clamped to the index list
     std::vector<std::uint32_t> sourceVertex; // flat-normal meshes: the mesh vertex of each GPU vertex

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace dino::gl {
 namespace {
@@ -77,7 +79,43 @@ void FillColors(const Mesh& mesh, const std::vector<std::uint32_t>& source, std:
     }
 }
 
+// The bytes that decide where a vertex lands in a depth-only pass: its position, its joints and
+// weights, and its offset in every blend shape (normals and colours play no part there).
+void PlaceKey(const Mesh& mesh, const MeshData& data, std::size_t vertex, std::string& key) {
+    key.assign(reinterpret_cast<const char*>(data.positionNormal.data() + vertex * 6), 3 * sizeof(float));
+    if (!data.skin.empty()) {
+        key.append(reinterpret_cast<const char*>(data.skin.data() + vertex * kSkinStride), kSkinStride);
+    }
+    const std::size_t source = data.sourceVertex.empty() ? vertex : data.sourceVertex[vertex];
+    for (const BlendShape& shape : mesh.blendShapes) {
+        const Vector3 delta = source < shape.positionDeltas.size() ? shape.positionDeltas[source] : Vector3::Zero();
+        key.append(reinterpret_cast<const char*>(&delta), sizeof(delta));
+    }
+}
+
 } // namespace
+
+std::vector<std::uint32_t> WeldedIndices(const Mesh& mesh, const MeshData& data) {
+    const std::uint32_t count = data.vertexCount();
+    std::vector<std::uint32_t> firstOfPlace(count);
+    std::unordered_map<std::string, std::uint32_t> seen;
+    seen.reserve(count);
+    std::string key;
+    bool welded = false;
+    for (std::uint32_t v = 0; v < count; ++v) {
+        PlaceKey(mesh, data, v, key);
+        firstOfPlace[v] = seen.try_emplace(key, v).first->second;
+        welded = welded || firstOfPlace[v] != v;
+    }
+    if (!welded) {
+        return {};
+    }
+    std::vector<std::uint32_t> out(data.indices.size());
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        out[i] = firstOfPlace[data.indices[i]];
+    }
+    return out;
+}
 
 MeshData BuildMeshData(const Mesh& mesh) {
     MeshData data;
@@ -109,6 +147,7 @@ MeshData BuildMeshData(const Mesh& mesh) {
     BlendVertices(mesh, {}, data.sourceVertex, data.positionNormal);
     FillColors(mesh, data.sourceVertex, count, data);
     FillSkin(mesh, data.sourceVertex, count, data);
+    data.weldedIndices = WeldedIndices(mesh, data);
     return data;
 }
 
