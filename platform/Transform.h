@@ -36,8 +36,21 @@ protected:
     ~PlacementListener() = default;
 };
 
+/// A world placement: what a transform's position(), rotation() and lossyScale() report.
+struct WorldPlacement {
+    Vector3 position;
+    Quaternion rotation;
+    Vector3 scale = Vector3::One();
+};
+
 class Transform {
 public:
+    /// The world placement of a child with the given local values under a parent placed at
+    /// `parent`, with the very arithmetic a transform uses for its own: code that keeps a parent's
+    /// placement may place a child from it and get the floats the child's transform would report.
+    static WorldPlacement PlaceChild(const WorldPlacement& parent, const Vector3& localPosition,
+                                     const Quaternion& localRotation, const Vector3& localScale);
+
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;
 

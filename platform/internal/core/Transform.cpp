@@ -15,6 +15,12 @@ Vector3 SafeDivide(const Vector3& a, const Vector3& b) {
 
 } // namespace
 
+WorldPlacement Transform::PlaceChild(const WorldPlacement& parent, const Vector3& localPosition,
+                                     const Quaternion& localRotation, const Vector3& localScale) {
+    return {parent.position + parent.rotation * Scale(parent.scale, localPosition),
+            (parent.rotation * localRotation).Normalized(), Scale(parent.scale, localScale)};
+}
+
 void Transform::Refresh() const {
     if (!dirty_) {
         return;
@@ -24,11 +30,11 @@ void Transform::Refresh() const {
         worldRotation_ = localRotation_;
         worldScale_ = localScale_;
     } else {
-        const Quaternion& parentRotation = parent_->rotation();
-        const Vector3& parentScale = parent_->lossyScale();
-        worldPosition_ = parent_->position() + parentRotation * Scale(parentScale, localPosition_);
-        worldRotation_ = (parentRotation * localRotation_).Normalized();
-        worldScale_ = Scale(parentScale, localScale_);
+        const WorldPlacement placed = PlaceChild({parent_->position(), parent_->rotation(), parent_->lossyScale()},
+                                                 localPosition_, localRotation_, localScale_);
+        worldPosition_ = placed.position;
+        worldRotation_ = placed.rotation;
+        worldScale_ = placed.scale;
     }
     dirty_ = false;
     ++worldVersion_;

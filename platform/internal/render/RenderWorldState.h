@@ -10,6 +10,7 @@
 
 #include "platform/DrawList.h"
 #include "platform/Scene.h"
+#include "platform/Transform.h"
 #include "platform/internal/render/BatchTable.h"
 #include "platform/internal/render/ParticleSimulation.h"
 #include "platform/internal/render/RenderMath.h"
@@ -22,7 +23,6 @@ class Animator;
 class CapsuleCollider;
 class RendererRegistry;
 class Terrain;
-class Transform;
 
 /// One terrain as the render world mirrors it.
 struct TerrainMirror {
@@ -94,13 +94,21 @@ struct RenderWorldState {
         // A sphere around the parent's world position, as it was when the placement was read,
         // holding the renderer however the parent turns about that position (none: no parent).
         bool pivotKept = false;
-        render::Sphere pivot;
+        render::Sphere pivot{};
+        // Kept with the pivot: what the placement is made of besides the parent's local rotation,
+        // which is all a turn about the parent changes. The placement after such turns is made
+        // from these and that rotation alone, as the transforms would work it out.
+        const Transform* parent = nullptr;
+        bool aboveKept = false; // the parent has a parent of its own, placed at `above`
+        WorldPlacement above{}; // as it was when the placement was read
+        WorldPlacement local{}; // the renderer's own local values (position, rotation, scale)
     };
     std::vector<CullRecord> cullRecords;
     std::vector<DrawRecord> drawRecords;
     std::vector<PlacementRecord> placements;
     bool recordsPrimed = false;                              // false: every slot is read on the next build
     std::vector<RendererRegistry::ChangedSlot> changedSlots; // scratch for the registry's notes
+    std::vector<std::uint32_t> turnedInSight;                // scratch: turned renderers whose placement is to be read
 
     /// What a build keeps of a skinned renderer, by registry slot: its mesh and that mesh's box
     /// widened for moving limbs. Skinned renderers are read every build (their bones move); this

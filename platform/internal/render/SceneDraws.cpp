@@ -163,11 +163,25 @@ void CountCulled(BuildContext& context) {
     stats.shadowCulled += context.shadows ? 1 : 0;
 }
 
+/// Puts the loose sphere around the renderer in `slot` where its placement, just worked out, now
+/// stands, and the sphere around its parent's position (`pivot`) that holds it through turns.
+void PlaceSpheres(RenderWorldState& state, std::size_t slot, const Vector3* pivot) {
+    RenderWorldState::PlacementRecord& placement = state.placements[slot];
+    const RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
+    RenderWorldState::CullRecord& cull = state.cullRecords[slot];
+    const Sphere sphere =
+        PlacedSphere(draw.position, draw.rotation, draw.scale, placement.meshBox, placement.meshRadius);
+    cull.center = sphere.center;
+    cull.radius = sphere.radius;
+    if (pivot != nullptr) {
+        placement.pivot = {*pivot, Distance(sphere.center, *pivot) + sphere.radius};
+    }
+}
+
 /// Reads the world placement of the renderer in `slot` from its transform alone, and a loose
 /// sphere around where it now stands: most moved renderers (every spinning pickup, each frame)
 /// are culled by that sphere, and their matrix and box are only worked out (`Settle`) for the
-/// rest. The placement is always read, even when the renderer is not drawn: reading it is what
-/// re-arms the registry's notice of its next move.
+/// rest. Also keeps what a later turn of the parent leaves as it is (see ReadTurnedPlacement).
 void ReadPlacement(RenderWorldState& state, std::size_t slot) {
     RenderWorldState::PlacementRecord& placement = state.placements[slot];
     RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
@@ -182,15 +196,42 @@ void ReadPlacement(RenderWorldState& state, std::size_t slot) {
     if (draw.mesh == nullptr) {
         return;
     }
-    const Sphere sphere =
-        PlacedSphere(draw.position, draw.rotation, draw.scale, placement.meshBox, placement.meshRadius);
-    cull.center = sphere.center;
-    cull.radius = sphere.radius;
-    if (const Transform* parent = transform.parent()) {
-        const Vector3& pivot = parent->position(); // worked out just now, for the renderer's own
-        placement.pivot = {pivot, Distance(sphere.center, pivot) + sphere.radius};
-        placement.pivotKept = true;
+    const Transform* parent = transform.parent();
+    if (parent == nullptr) {
+        PlaceSpheres(state, slot, nullptr);
+        return;
     }
+    PlaceSpheres(state, slot, &parent->position()); // worked out just now, for the renderer's own
+    placement.pivotKept = true;
+    placement.parent = parent;
+    const Transform* above = parent->parent();
+    placement.aboveKept = above != nullptr;
+    if (above != nullptr) {
+        placement.above = {above->position(), above->rotation(), above->lossyScale()};
+    }
+    placement.local = {transform.localPosition(), transform.localRotation(), transform.localScale()};
+}
+
+/// The renderer in `slot` was only turned about its parent since its placement was read: nothing
+/// it hangs on changed but the parent's local rotation, so its placement is made from that
+/// rotation and the parts kept at the read, without the renderer's transform or any above the
+/// parent. The floats are the ones the transforms themselves would work out.
+void ReadTurnedPlacement(RenderWorldState& state, std::size_t slot) {
+    RenderWorldState::PlacementRecord& placement = state.placements[slot];
+    RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
+    const Transform& parent = *placement.parent;
+    const WorldPlacement pivot =
+        placement.aboveKept ? Transform::PlaceChild(placement.above, parent.localPosition(), parent.localRotation(),
+                                                    parent.localScale())
+                            : WorldPlacement{parent.localPosition(), parent.localRotation(), parent.localScale()};
+    const WorldPlacement own =
+        Transform::PlaceChild(pivot, placement.local.position, placement.local.rotation, placement.local.scale);
+    draw.position = own.position;
+    draw.rotation = own.rotation;
+    draw.scale = own.scale;
+    state.cullRecords[slot].exact = false;
+    state.cullRecords[slot].placementStale = false;
+    PlaceSpheres(state, slot, &pivot.position);
 }
 
 /// The renderer in `slot` was only turned about its parent's position since its placement was
@@ -282,9 +323,27 @@ void PrefetchChunk(const RenderWorldState& state, const RendererRegistry::Change
     }
 }
 
+// A turned renderer's placement is made from its parent's local rotation, which the spin wrote in
+// the frame before and which has most likely left the cache since: the parents of the renderers
+// to be read are asked for this many reads ahead.
+constexpr std::size_t kTurnLead = 16;
+
+/// Reads the placements of the turned renderers whose sphere around their parent's position is
+/// not culled (the others are not read at all), fetching each parent some reads ahead.
+void ReadTurnedInSight(RenderWorldState& state) {
+    const std::vector<std::uint32_t>& slots = state.turnedInSight;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (i + kTurnLead < slots.size()) {
+            const Transform& parent = *state.placements[slots[i + kTurnLead]].parent;
+            PrefetchLines(&parent.localPosition(), sizeof(Vector3) * 2 + sizeof(Quaternion));
+        }
+        ReadTurnedPlacement(state, slots[i]);
+    }
+}
+
 /// Brings the kept records in step with the registry: every slot on the first build, then only
 /// the slots it noted as changed, and of those noted only as moved just the placement.
-void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
+void UpdateRecords(const BuildContext& context, RenderWorldState& state, RendererRegistry& registry) {
     const std::vector<MeshRenderer*>& renderers = registry.meshRenderers();
     state.cullRecords.resize(renderers.size());
     state.drawRecords.resize(renderers.size());
@@ -298,6 +357,7 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
         return;
     }
     const std::vector<RendererRegistry::ChangedSlot>& changes = state.changedSlots;
+    state.turnedInSight.clear();
     for (std::size_t begin = 0; begin < changes.size(); begin += kChunk) {
         const std::size_t end = std::min(begin + kChunk, changes.size());
         PrefetchChunk(state, &changes[begin], end - begin, renderers);
@@ -309,6 +369,10 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
             if (change.placementOnly && state.placements[change.slot].transform != nullptr) {
                 if (KeptAroundPivot(state, change)) {
                     KeepAroundPivot(state, change.slot);
+                    const Sphere& pivot = state.placements[change.slot].pivot;
+                    if (SphereMayShow(context, pivot.center, pivot.radius)) {
+                        state.turnedInSight.push_back(change.slot);
+                    }
                 } else {
                     ReadPlacement(state, change.slot);
                 }
@@ -317,6 +381,7 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
             }
         }
     }
+    ReadTurnedInSight(state);
 }
 
 } // namespace
@@ -326,7 +391,7 @@ void AddMeshRenderers(BuildContext& context) {
         return;
     }
     RenderWorldState& state = context.state;
-    UpdateRecords(state, *state.registry);
+    UpdateRecords(context, state, *state.registry);
     for (std::size_t slot = 0; slot < state.cullRecords.size(); ++slot) {
         RenderWorldState::CullRecord& cull = state.cullRecords[slot];
         if (!cull.drawable) {
@@ -337,7 +402,7 @@ void AddMeshRenderers(BuildContext& context) {
             continue;
         }
         if (cull.placementStale) {
-            ReadPlacement(state, slot);
+            ReadTurnedPlacement(state, slot);
             if (!SphereMayShow(context, cull.center, cull.radius)) {
                 CountCulled(context);
                 continue;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/internal/render/RenderMath.h"
 #include "tests/platform/render/RenderTestScene.h"
 
 namespace dino::test {
@@ -17,14 +18,17 @@ struct Seen {
     Color color;
 };
 
-// Two cubes in view: the first under a parent, the second on its own.
+// Two cubes in view: the first under a parent (itself under a holder), the second on its own.
 class TwoCubes : public RenderTest {
 public:
     using RenderTest::Build;
     using RenderTest::scene;
 
     TwoCubes() {
+        SceneObject& holder = scene.CreateObject("Holder");
+        holder.transform().SetPosition({1, 0, 0});
         parent = &scene.CreateObject("Parent");
+        parent->transform().SetParent(&holder.transform(), false);
         parent->transform().SetPosition({-2, 0, 10});
         first = &AddCube({0, 0, 0}, kBlue);
         first->transform().SetParent(&parent->transform(), false);
@@ -184,6 +188,13 @@ const std::vector<Change>& Changes() {
          },
          true,
          {-2, 1, 10}},
+        {"parent turned, and its own parent moved",
+         [](Scene&, MeshRenderer&, SceneObject& p) {
+             p.transform().Rotate(Vector3::Up(), 30.0f);
+             p.transform().parent()->SetPosition({3, 0, 5});
+         },
+         true,
+         {0, 0, 15}},
         {"parent turned, then moved",
          [](Scene&, MeshRenderer&, SceneObject& p) {
              p.transform().Rotate(Vector3::Up(), 30.0f);
@@ -302,6 +313,33 @@ TEST_F(ChangesBetweenBuildsTest, ARendererOnASpinningParentIsDrawnWhereTheTurnsT
                 }
             }
         }
+    }
+}
+
+// Build after build of turns, the renderer's placement is made from what was kept of the parent's
+// surroundings and its new turn: the matrix drawn must be the very one its transform gives, under
+// a holder that is turned and stretched itself.
+TEST_F(ChangesBetweenBuildsTest, ARendererOnATurningParentIsDrawnWithTheMatrixItsTransformGives) {
+    Transform& holder = *parent->transform().parent();
+    holder.SetRotation(Quaternion::Euler({10, 20, 5}));
+    holder.SetLocalScale({1.5f, 0.8f, 1.2f});
+    parent->transform().SetPosition({-2, 0, 10});
+    first->transform().SetLocalPosition({0.5f, 0.2f, 0.1f});
+    first->transform().SetLocalRotation(Quaternion::Euler({0, 30, 0}));
+    first->transform().SetLocalScale({0.7f, 1.0f, 1.3f});
+    Build();
+    for (int frame = 0; frame < 4; ++frame) {
+        SCOPED_TRACE(frame);
+        parent->transform().Rotate(Vector3::Up(), 25.0f);
+        Build();
+        const DrawInstance* drawn = nullptr;
+        for (const DrawBatch& batch : list.batches) {
+            for (const DrawInstance& instance : batch.instances) {
+                drawn = instance.color == kBlue ? &instance : drawn;
+            }
+        }
+        ASSERT_NE(drawn, nullptr);
+        EXPECT_EQ(drawn->world, render::WorldMatrix(first->transform()));
     }
 }
 
