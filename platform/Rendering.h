@@ -247,11 +247,14 @@ public:
     /// renderer in it went out of date; its mesh, materials and activity are as last handed over,
     /// and it is the same renderer. `turnedAboutParent`: moreover every move since the last
     /// hand-over only turned the renderer's parent, so every point of the renderer kept its
-    /// distance from the parent's world position.
+    /// distance from the parent's world position; `parentRotation` is then the parent's local
+    /// rotation after the last of those turns, copied when the turn was noted (while the parent
+    /// was fresh in memory), so a reader that kept the rest of the placement need read no transform.
     struct ChangedSlot {
         std::uint32_t slot = 0;
         bool placementOnly = false;
         bool turnedAboutParent = false;
+        Quaternion parentRotation;
     };
     /// Hands over the mesh-renderer slots noted as changed since the last call (each once, all
     /// inside the list, in rising order when many changed) and forgets them. A reader starting
@@ -285,6 +288,7 @@ private:
     std::vector<MeshRenderer*> meshRenderers_;
     std::vector<SkinnedMeshRenderer*> skinnedRenderers_;
     std::vector<std::uint8_t> meshSlotChanged_; // parallel to meshRenderers_: the bits noted
+    std::vector<Quaternion> meshSlotTurn_;      // parallel too: the parent's rotation at the last turn
     std::vector<std::uint32_t> changedMeshSlots_;
 };
 

@@ -237,8 +237,8 @@ void RendererRegistry::TakeChangedMeshSlots(std::vector<ChangedSlot>& slots) {
     const auto take = [&](std::size_t slot) {
         const std::uint8_t what = meshSlotChanged_[slot];
         if (what != 0) {
-            slots.push_back(
-                {static_cast<std::uint32_t>(slot), (what & kRendererChanged) == 0, what == kTurnedAboutParent});
+            slots.push_back({static_cast<std::uint32_t>(slot), (what & kRendererChanged) == 0,
+                             what == kTurnedAboutParent, meshSlotTurn_[slot]});
             meshSlotChanged_[slot] = 0;
         }
     };
@@ -277,6 +277,9 @@ void RendererRegistry::PlacementChanged(Transform& transform, const Move& move) 
         const auto* renderer = dynamic_cast<const MeshRenderer*>(component.get());
         if (renderer != nullptr && renderer->registry_ == this) {
             NoteChangedSlot(renderer->registrySlot_, what);
+            if (what == kTurnedAboutParent) {
+                meshSlotTurn_[renderer->registrySlot_] = move.origin->localRotation();
+            }
         }
     }
 }
@@ -296,6 +299,7 @@ void RendererRegistry::Add(MeshRenderer& renderer) {
         return;
     }
     meshSlotChanged_.push_back(0);
+    meshSlotTurn_.emplace_back();
     NoteChanged(renderer);
     renderer.transform().SetPlacementListener(this);
 }
@@ -317,6 +321,7 @@ void RendererRegistry::Unlist(MeshRenderer& renderer, bool objectStays) {
     // The last renderer now sits in the freed slot, which is noted as a whole. A note of the old
     // last slot may stay in the list; it is past the end now, and taking the notes skips it.
     meshSlotChanged_.pop_back();
+    meshSlotTurn_.pop_back();
     NoteChangedSlot(slot, kRendererChanged);
 }
 

@@ -82,8 +82,13 @@ struct RenderWorldState {
         Vector3 position;
         Quaternion rotation;
         Vector3 scale;
-        const Mesh* mesh = nullptr;     // kept alive by the renderer, whose changes are noted
-        std::vector<SubMeshLook> looks; // one per sub-mesh (at least one)
+        const Mesh* mesh = nullptr; // kept alive by the renderer, whose changes are noted
+        // One look per sub-mesh (at least one): the first kept here, as most meshes have only one,
+        // the rest on the heap.
+        std::uint32_t lookCount = 0;
+        SubMeshLook firstLook;
+        std::vector<SubMeshLook> moreLooks;
+        const SubMeshLook& LookOf(std::size_t sub) const { return sub == 0 ? firstLook : moreLooks[sub - 1]; }
     };
     /// Where the slot's renderer stands and its mesh's own-space box: a renderer noted only as
     /// moved is read again from its transform alone, without touching the renderer.
@@ -97,11 +102,15 @@ struct RenderWorldState {
         render::Sphere pivot{};
         // Kept with the pivot: what the placement is made of besides the parent's local rotation,
         // which is all a turn about the parent changes. The placement after such turns is made
-        // from these and that rotation alone, as the transforms would work it out.
-        const Transform* parent = nullptr;
+        // from these and that rotation alone (handed over with the registry's note), as the
+        // transforms would work it out, without reading a transform.
         bool aboveKept = false; // the parent has a parent of its own, placed at `above`
         WorldPlacement above{}; // as it was when the placement was read
-        WorldPlacement local{}; // the renderer's own local values (position, rotation, scale)
+        // A turn leaves the parent's local position and scale as they were.
+        Vector3 parentLocalPosition;
+        Vector3 parentLocalScale;
+        Quaternion parentRotation; // the parent's local rotation at the last turn noted
+        WorldPlacement local{};    // the renderer's own local values (position, rotation, scale)
     };
     std::vector<CullRecord> cullRecords;
     std::vector<DrawRecord> drawRecords;

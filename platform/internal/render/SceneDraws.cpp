@@ -203,48 +203,15 @@ void ReadPlacement(RenderWorldState& state, std::size_t slot) {
     }
     PlaceSpheres(state, slot, &parent->position()); // worked out just now, for the renderer's own
     placement.pivotKept = true;
-    placement.parent = parent;
+    placement.parentLocalPosition = parent->localPosition();
+    placement.parentLocalScale = parent->localScale();
+    placement.parentRotation = parent->localRotation();
     const Transform* above = parent->parent();
     placement.aboveKept = above != nullptr;
     if (above != nullptr) {
         placement.above = {above->position(), above->rotation(), above->lossyScale()};
     }
     placement.local = {transform.localPosition(), transform.localRotation(), transform.localScale()};
-}
-
-/// The renderer in `slot` was only turned about its parent since its placement was read: nothing
-/// it hangs on changed but the parent's local rotation, so its placement is made from that
-/// rotation and the parts kept at the read, without the renderer's transform or any above the
-/// parent. The floats are the ones the transforms themselves would work out.
-void ReadTurnedPlacement(RenderWorldState& state, std::size_t slot) {
-    RenderWorldState::PlacementRecord& placement = state.placements[slot];
-    RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
-    const Transform& parent = *placement.parent;
-    const WorldPlacement pivot =
-        placement.aboveKept ? Transform::PlaceChild(placement.above, parent.localPosition(), parent.localRotation(),
-                                                    parent.localScale())
-                            : WorldPlacement{parent.localPosition(), parent.localRotation(), parent.localScale()};
-    const WorldPlacement own =
-        Transform::PlaceChild(pivot, placement.local.position, placement.local.rotation, placement.local.scale);
-    draw.position = own.position;
-    draw.rotation = own.rotation;
-    draw.scale = own.scale;
-    state.cullRecords[slot].exact = false;
-    state.cullRecords[slot].placementStale = false;
-    PlaceSpheres(state, slot, &pivot.position);
-}
-
-/// The renderer in `slot` was only turned about its parent's position since its placement was
-/// read (a spinning pickup's look): the sphere around that position holds it wherever the turn
-/// took it, so it is culled by that sphere, and its placement is read only if the sphere does
-/// not cull it. Most spinning pickups are out of sight and are not read at all.
-void KeepAroundPivot(RenderWorldState& state, std::size_t slot) {
-    RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-    const RenderWorldState::PlacementRecord& placement = state.placements[slot];
-    cull.center = placement.pivot.center;
-    cull.radius = placement.pivot.radius;
-    cull.exact = false;
-    cull.placementStale = true;
 }
 
 /// Works out the world matrix and box of the renderer in `slot` from the placement kept.
@@ -259,6 +226,44 @@ void Settle(RenderWorldState& state, std::size_t slot) {
     cull.exact = true;
 }
 
+/// The renderer in `slot` was only turned about its parent since its placement was read: nothing
+/// it hangs on changed but the parent's local rotation, so its placement is made from the last
+/// rotation noted and the parts kept at the read, without reading a transform. The floats are the
+/// ones the transforms themselves would work out.
+void ReadTurnedPlacement(RenderWorldState& state, std::size_t slot) {
+    const RenderWorldState::PlacementRecord& placement = state.placements[slot];
+    RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
+    const WorldPlacement pivot =
+        placement.aboveKept
+            ? Transform::PlaceChild(placement.above, placement.parentLocalPosition, placement.parentRotation,
+                                    placement.parentLocalScale)
+            : WorldPlacement{placement.parentLocalPosition, placement.parentRotation, placement.parentLocalScale};
+    const WorldPlacement own =
+        Transform::PlaceChild(pivot, placement.local.position, placement.local.rotation, placement.local.scale);
+    draw.position = own.position;
+    draw.rotation = own.rotation;
+    draw.scale = own.scale;
+    state.cullRecords[slot].placementStale = false;
+    // The sphere around the parent, which holds the renderer through any turn, was not culled, so
+    // a loose sphere would hardly cull it either: the exact box is made at once. The pivot sphere
+    // stays as it was, a turn keeping every distance from the parent's position.
+    Settle(state, slot);
+}
+
+/// The renderer in `slot` was only turned about its parent's position since its placement was
+/// read (a spinning pickup's look): the sphere around that position holds it wherever the turn
+/// took it, so it is culled by that sphere, and its placement is read only if the sphere does
+/// not cull it. Most spinning pickups are out of sight and are not read at all.
+void KeepAroundPivot(RenderWorldState& state, std::size_t slot, const Quaternion& parentRotation) {
+    RenderWorldState::CullRecord& cull = state.cullRecords[slot];
+    RenderWorldState::PlacementRecord& placement = state.placements[slot];
+    placement.parentRotation = parentRotation;
+    cull.center = placement.pivot.center;
+    cull.radius = placement.pivot.radius;
+    cull.exact = false;
+    cull.placementStale = true;
+}
+
 /// Reads everything a build needs of the renderer in `slot`.
 void ReadRecord(RenderWorldState& state, const MeshRenderer& renderer, std::size_t slot) {
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
@@ -266,7 +271,8 @@ void ReadRecord(RenderWorldState& state, const MeshRenderer& renderer, std::size
     const std::shared_ptr<const Mesh>& mesh = renderer.sharedMesh();
     cull.drawable = mesh != nullptr && renderer.isActiveAndEnabled();
     draw.mesh = mesh.get();
-    draw.looks.clear();
+    draw.lookCount = 0;
+    draw.moreLooks.clear();
     const Box meshBox = mesh != nullptr ? state.BoundsOf(mesh) : Box{};
     state.placements[slot] = {&renderer.transform(), meshBox, meshBox.extents.Length()};
     ReadPlacement(state, slot);
@@ -274,9 +280,15 @@ void ReadRecord(RenderWorldState& state, const MeshRenderer& renderer, std::size
         return;
     }
     const std::size_t subMeshes = std::max<std::size_t>(mesh->subMeshes.size(), 1);
+    draw.lookCount = static_cast<std::uint32_t>(subMeshes);
     for (std::size_t sub = 0; sub < subMeshes; ++sub) {
         const Material& material = renderer.materialAt(static_cast<int>(sub));
-        draw.looks.push_back({material.color, material.smoothness});
+        const RenderWorldState::SubMeshLook look{material.color, material.smoothness};
+        if (sub == 0) {
+            draw.firstLook = look;
+        } else {
+            draw.moreLooks.push_back(look);
+        }
     }
 }
 
@@ -323,21 +335,11 @@ void PrefetchChunk(const RenderWorldState& state, const RendererRegistry::Change
     }
 }
 
-// A turned renderer's placement is made from its parent's local rotation, which the spin wrote in
-// the frame before and which has most likely left the cache since: the parents of the renderers
-// to be read are asked for this many reads ahead.
-constexpr std::size_t kTurnLead = 16;
-
 /// Reads the placements of the turned renderers whose sphere around their parent's position is
-/// not culled (the others are not read at all), fetching each parent some reads ahead.
+/// not culled; the others are not read at all.
 void ReadTurnedInSight(RenderWorldState& state) {
-    const std::vector<std::uint32_t>& slots = state.turnedInSight;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (i + kTurnLead < slots.size()) {
-            const Transform& parent = *state.placements[slots[i + kTurnLead]].parent;
-            PrefetchLines(&parent.localPosition(), sizeof(Vector3) * 2 + sizeof(Quaternion));
-        }
-        ReadTurnedPlacement(state, slots[i]);
+    for (const std::uint32_t slot : state.turnedInSight) {
+        ReadTurnedPlacement(state, slot);
     }
 }
 
@@ -368,7 +370,7 @@ void UpdateRecords(const BuildContext& context, RenderWorldState& state, Rendere
             }
             if (change.placementOnly && state.placements[change.slot].transform != nullptr) {
                 if (KeptAroundPivot(state, change)) {
-                    KeepAroundPivot(state, change.slot);
+                    KeepAroundPivot(state, change.slot, change.parentRotation);
                     const Sphere& pivot = state.placements[change.slot].pivot;
                     if (SphereMayShow(context, pivot.center, pivot.radius)) {
                         state.turnedInSight.push_back(change.slot);
@@ -420,8 +422,8 @@ void AddMeshRenderers(BuildContext& context) {
             continue;
         }
         const RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
-        for (std::size_t sub = 0; sub < draw.looks.size(); ++sub) {
-            const RenderWorldState::SubMeshLook& look = draw.looks[sub];
+        for (std::size_t sub = 0; sub < draw.lookCount; ++sub) {
+            const RenderWorldState::SubMeshLook& look = draw.LookOf(sub);
             state.batches.Add(context.out, draw.mesh, static_cast<std::int32_t>(sub), look.smoothness, true,
                               {draw.world, look.color}, passes.view, passes.shadow, passes.distance);
         }

@@ -180,6 +180,15 @@ const std::vector<Change>& Changes() {
          },
          true,
          {0, 0, 10}},
+        {"parent turned twice, each way once",
+         [](Scene&, MeshRenderer& r, SceneObject& p) {
+             r.transform().SetLocalPosition({0, 0, 2});
+             r.transform().position();
+             p.transform().Rotate(Vector3::Up(), 30.0f);
+             p.transform().SetRotation(Quaternion::AngleAxis(-90.0f, Vector3::Up()));
+         },
+         true,
+         {-4, 0, 10}},
         {"parent turned twice, unread, then its own move",
          [](Scene&, MeshRenderer& r, SceneObject& p) {
              p.transform().Rotate(Vector3::Up(), 30.0f);
