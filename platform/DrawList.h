@@ -27,6 +27,9 @@ struct QualityLevelSettings {
     float shadowDistance = 60.0f;      // metres from the camera the shadow map covers; shadows fade out before it
     float worldLabelDistance = 60.0f;  // metres from the camera within which labels in the world are drawn
     bool postAntialias = false;        // a cheap edge filter over the finished view (in place of multisampling)
+    // Metres from the camera beyond which small things (a bounding sphere of at most 1 m: food and
+    // power-ups) cast no shadow into the map; the default reaches past every map.
+    float smallCasterDistance = 1000.0f;
 
     bool shadows() const { return shadowMapSize > 0; }
     friend bool operator==(const QualityLevelSettings&, const QualityLevelSettings&) = default;

@@ -67,7 +67,7 @@ QualityLevelSettings DefaultQualityLevelSettings(std::size_t index);
 
 /// Reads `assetsDir`/project.json into `out`. Each quality level is a name or an object
 /// {"name", "shadowMapSize", "msaaSamples", "renderScale", "drawDistance", "particleDensity",
-/// "shadowDistance", "worldLabelDistance", "postAntialias"}
+/// "shadowDistance", "worldLabelDistance", "postAntialias", "smallCasterDistance"}
 /// whose missing keys take the defaults of its index. On any problem returns false, leaves `out` as it
 /// was and appends one message per problem ("project.json: <JSON path>: <what is wrong>").
 bool LoadProjectSettings(const std::filesystem::path& assetsDir, ProjectSettings& out,

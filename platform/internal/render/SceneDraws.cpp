@@ -23,6 +23,11 @@ constexpr float kSkinnedBoundsMargin = 1.5f;
 // Bare colliders are shown to the level designer in a colour no level uses.
 constexpr Color kColliderColor{0.45f, 0.95f, 0.55f, 1.0f};
 constexpr float kTerrainSmoothness = 0.1f;
+// Things within this bounding radius (food and power-ups) cast into the shadow map only within
+// the quality level's smallCasterDistance: farther out their shadows are a few texels of the map,
+// and they were about a third of the shadow pass's triangles at Medium. Rocks and bushes (about
+// 1.4 m) keep theirs: without them they seemed to float.
+constexpr float kSmallCasterRadius = 1.0f;
 
 SkinnedDraw& NewSkinnedDraw(DrawList& out) {
     if (!out.spareSkinned.empty()) {
@@ -146,6 +151,12 @@ Passes Cull(BuildContext& context, const Box& box, bool casts) {
 }
 
 namespace {
+
+/// Whether a thing bounded by the sphere may cast into the shadow map at its distance.
+bool MayCast(const BuildContext& context, const Vector3& center, float radius) {
+    return radius > kSmallCasterRadius ||
+           Distance(context.eye, center) - radius <= context.out.quality.smallCasterDistance;
+}
 
 /// Whether a sphere reaches into the view (within the draw distance) or the light's box: a thing
 /// inside neither is culled for both passes without looking at its box.
@@ -417,7 +428,8 @@ void AddMeshRenderers(BuildContext& context) {
                 continue;
             }
         }
-        const Passes passes = Cull(context, {cull.center, cull.extents});
+        const Passes passes =
+            Cull(context, {cull.center, cull.extents}, MayCast(context, cull.center, cull.extents.Length()));
         if (!passes.any()) {
             continue;
         }
@@ -674,7 +686,7 @@ void AddTerrains(BuildContext& context) {
             if (!passes.view) {
                 ++context.out.stats.culled;
             }
-            if (context.shadows) {
+            if (context.shadows && MayCast(context, tree.center, tree.radius)) {
                 const Box box{tree.center, {tree.radius, tree.radius, tree.radius}};
                 passes.shadow = context.lightFrustum.OverlapsSphere(tree.center, tree.radius) &&
                                 (passes.view || ShadowReachesView(context, box));

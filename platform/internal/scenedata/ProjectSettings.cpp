@@ -303,6 +303,8 @@ private:
                 ReadNumber(value, at, 1.0, 1000.0, "metres from 1 to 1000", settings.shadowDistance);
             } else if (key == "worldLabelDistance") {
                 ReadNumber(value, at, 1.0, 1000.0, "metres from 1 to 1000", settings.worldLabelDistance);
+            } else if (key == "smallCasterDistance") {
+                ReadNumber(value, at, 0.0, 1000.0, "metres from 0 to 1000", settings.smallCasterDistance);
             } else if (key == "postAntialias") {
                 if (!value.is_boolean()) {
                     problems_.Add(at, std::string("expected true or false, got ") + KindName(value));

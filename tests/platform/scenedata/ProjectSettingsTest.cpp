@@ -109,7 +109,8 @@ TEST_F(ProjectSettingsTest, ABadProjectFileIsRefusedWithEveryProblemAndChangesNo
 TEST_F(ProjectSettingsTest, QualityLevelsAreNamesOrObjectsWhoseMissingSettingsKeepTheirLevelsDefaults) {
     Write("project.json", R"({
         "tags": [], "layers": {"Default": 0}, "scenes": ["Main"],
-        "qualityLevels": ["Lowest", "Low", {"name": "Medium", "msaaSamples": 0, "shadowDistance": 25, "postAntialias": true}],
+        "qualityLevels": ["Lowest", "Low", {"name": "Medium", "msaaSamples": 0, "shadowDistance": 25, "postAntialias": true,
+                                       "smallCasterDistance": 15}],
         "defaultQualityLevel": 2
     })");
     ProjectSettings project;
@@ -128,6 +129,8 @@ TEST_F(ProjectSettingsTest, QualityLevelsAreNamesOrObjectsWhoseMissingSettingsKe
     EXPECT_TRUE(medium.postAntialias);
     EXPECT_FALSE(project.qualityLevelSettings[1].postAntialias) << "the edge filter is off unless a level asks for it";
     EXPECT_EQ(project.qualityLevelSettings[0].worldLabelDistance, 25.0f);
+    EXPECT_EQ(medium.smallCasterDistance, 15.0f);
+    EXPECT_GE(project.qualityLevelSettings[1].smallCasterDistance, 1000.0f) << "every caster casts unless asked";
 }
 
 TEST_F(ProjectSettingsTest, AQualityLevelsSettingOutOfItsBoundsIsRefusedByName) {
@@ -135,7 +138,7 @@ TEST_F(ProjectSettingsTest, AQualityLevelsSettingOutOfItsBoundsIsRefusedByName) 
         "tags": [], "layers": {"Default": 0}, "scenes": ["Main"],
         "qualityLevels": [{"name": "Odd", "shadowMapSize": 1000, "msaaSamples": 3, "renderScale": 0.1,
                            "drawDistance": -5, "particleDensity": 2, "shadowDistance": "far", "bloom": true,
-                           "worldLabelDistance": 0, "postAntialias": 1}],
+                           "worldLabelDistance": 0, "postAntialias": 1, "smallCasterDistance": -1}],
         "defaultQualityLevel": 0
     })");
     ProjectSettings project;
@@ -151,6 +154,7 @@ TEST_F(ProjectSettingsTest, AQualityLevelsSettingOutOfItsBoundsIsRefusedByName) 
                             "project.json: qualityLevels[0].shadowDistance: expected metres from 1 to 1000",
                             "project.json: qualityLevels[0].shadowMapSize: expected 0 (no shadow map) or a power of "
                             "two from 256 to 8192",
+                            "project.json: qualityLevels[0].smallCasterDistance: expected metres from 0 to 1000",
                             "project.json: qualityLevels[0].worldLabelDistance: expected metres from 1 to 1000",
                         }));
 }
