@@ -218,14 +218,18 @@ float VerticalSpanSeen(const Vector3& eye, const Box& box) {
 }
 
 std::int32_t TerrainLodFor(const TerrainTile& tile, const Vector3& eye, float pixelsPerMetre, float pixelError) {
-    const auto fineEnough = [&](std::size_t lod) {
-        return std::all_of(tile.errorBlocks.begin(), tile.errorBlocks.end(), [&](const TerrainErrorBlock& block) {
+    // The pixels each level strays by at worst: one look at each block serves every level.
+    std::array<float, kTerrainLods> worst{};
+    for (const TerrainErrorBlock& block : tile.errorBlocks) {
+        const float seen = VerticalSpanSeen(eye, block.bounds) * pixelsPerMetre;
+        for (std::size_t lod = 1; lod < worst.size(); ++lod) {
+            // An error of 0 is seen as nothing however close (0 × infinity would be no number).
             const float error = block.heightErrors[lod];
-            return error == 0.0f || error * pixelsPerMetre * VerticalSpanSeen(eye, block.bounds) <= pixelError;
-        });
-    };
+            worst[lod] = std::max(worst[lod], error == 0.0f ? 0.0f : error * seen);
+        }
+    }
     std::int32_t lod = kTerrainLods - 1;
-    while (lod > 0 && !fineEnough(static_cast<std::size_t>(lod))) {
+    while (lod > 0 && worst[static_cast<std::size_t>(lod)] > pixelError) {
         --lod;
     }
     return lod;
