@@ -88,6 +88,42 @@ void MeasureHeightErrors(const Mesh& grid, std::int32_t count, std::int32_t lod,
     }
 }
 
+/// How far apart the edges of two levels of detail can come along one line of grid samples, from
+/// `first` to `last` (`height(i)` is sample i's height): each level draws the line through every
+/// (1 << lod)-th sample, as Samples picks them, straight in between.
+template <typename Height>
+float EdgeSpread(std::int32_t first, std::int32_t last, Height height) {
+    float spread = 0.0f;
+    for (std::int32_t i = first; i <= last; ++i) {
+        float low = height(i), high = low;
+        for (std::int32_t lod = 1; lod < kTerrainLods; ++lod) {
+            const std::int32_t step = 1 << lod;
+            const std::int32_t k0 = first + (i - first) / step * step, k1 = std::min(k0 + step, last);
+            const float t = k1 == k0 ? 0.0f : static_cast<float>(i - k0) / static_cast<float>(k1 - k0);
+            const float drawn = height(k0) + t * (height(k1) - height(k0));
+            low = std::min(low, drawn);
+            high = std::max(high, drawn);
+        }
+        spread = std::max(spread, high - low);
+    }
+    return spread;
+}
+
+/// The largest EdgeSpread over every edge the tiles share, along x and along z.
+float LargestSeamStep(const Mesh& grid, std::int32_t count, const std::vector<std::int32_t>& boundaries) {
+    float largest = 0.0f;
+    for (const std::int32_t line : boundaries) {
+        for (std::size_t span = 0; span + 1 < boundaries.size(); ++span) {
+            const std::int32_t first = boundaries[span], last = boundaries[span + 1];
+            largest = std::max(largest,
+                               EdgeSpread(first, last, [&](std::int32_t i) { return HeightAt(grid, count, line, i); }));
+            largest = std::max(largest,
+                               EdgeSpread(first, last, [&](std::int32_t i) { return HeightAt(grid, count, i, line); }));
+        }
+    }
+    return largest;
+}
+
 void BuildTile(const Mesh& grid, std::int32_t count, const TerrainTile& tile, std::int32_t step, float skirtDepth,
                Mesh& out) {
     out.name = "Terrain tile";
@@ -164,8 +200,13 @@ void SplitTerrainMesh(const Mesh& grid, std::vector<TerrainTile>& out) {
     const std::int32_t cells = count - 1;
     const std::int32_t tiles = std::min(kTerrainTilesPerSide, cells);
     const auto boundary = [&](std::int32_t i) { return i * cells / tiles; };
-    // Deep enough to cover what a coarse edge can miss of a fine one: the ground's rise over the
-    // widest step, on the grid's steepest slope (any two levels may meet at a seam).
+    // Deep enough to cover what a coarse edge can miss of a fine one, whichever two levels meet at
+    // a seam: the largest step between two levels' edges along any shared edge, and never less than
+    // the ground's rise over the widest step at 45 degrees (what steeper ground needs more of).
+    std::vector<std::int32_t> boundaries;
+    for (std::int32_t i = 0; i <= tiles; ++i) {
+        boundaries.push_back(boundary(i));
+    }
     float low = grid.positions.front().y, high = low;
     for (const Vector3& p : grid.positions) {
         low = std::min(low, p.y);
@@ -173,7 +214,8 @@ void SplitTerrainMesh(const Mesh& grid, std::vector<TerrainTile>& out) {
     }
     const float cell = std::abs(grid.positions[1].x - grid.positions[0].x);
     const float widestStep = static_cast<float>(1 << (kTerrainLods - 1));
-    const float skirtDepth = std::min(high - low, widestStep * cell) + 0.25f;
+    const float skirtDepth =
+        std::max(std::min(high - low, widestStep * cell), LargestSeamStep(grid, count, boundaries)) + 0.25f;
     for (std::int32_t row = 0; row < tiles; ++row) {
         for (std::int32_t column = 0; column < tiles; ++column) {
             TerrainTile tile;

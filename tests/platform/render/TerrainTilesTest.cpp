@@ -213,6 +213,87 @@ TEST(TerrainTilesTest, BumpyGroundIsFullDetailNearTheEyeAndCoarserFarAway) {
               render::TerrainLodFor(tile, eye, pixelsPerMetre));
 }
 
+// Along one tile edge (the vertices at `across` == `at` on axis 0 for x, 2 for z), the surface's
+// edge and the bottom of its skirt as heights by position along the edge, linear in between.
+struct EdgeProfile {
+    std::map<float, float> top, bottom;
+    static float At(const std::map<float, float>& line, float along) {
+        const auto high = line.lower_bound(along);
+        if (high == line.end() || high == line.begin() || high->first == along) {
+            return high == line.end() ? std::prev(high)->second : high->second;
+        }
+        const auto low = std::prev(high);
+        const float t = (along - low->first) / (high->first - low->first);
+        return low->second + t * (high->second - low->second);
+    }
+};
+
+EdgeProfile ProfileOf(const Mesh& mesh, const std::set<Corner>& grid, int across, float at) {
+    EdgeProfile profile;
+    const int alongAxis = 2 - across;
+    for (const Vector3& p : mesh.positions) {
+        const float a[3] = {p.x, p.y, p.z};
+        if (std::abs(a[across] - at) < 1e-4f) {
+            (grid.count({p.x, p.y, p.z}) == 1 ? profile.top : profile.bottom)[a[alongAxis]] = p.y;
+        }
+    }
+    return profile;
+}
+
+// Whatever levels two neighbouring tiles are drawn at, the step between their edges is covered:
+// at every grid sample along the seam the higher edge's skirt reaches down to the lower edge.
+TEST(TerrainTilesTest, SkirtsCloseTheSeamBetweenAnyTwoLevels) {
+    Scene scene;
+    Terrain& terrain = scene.CreateObject("Ground").AddComponent<Terrain>();
+    terrain.size = {64, 12, 64};
+    std::vector<float> heights;
+    for (int row = 0; row < 65; ++row) {
+        for (int column = 0; column < 65; ++column) {
+            heights.push_back(0.5f + 0.3f * std::sin(column * 1.3f + row * 0.4f) * std::cos(row * 0.9f));
+        }
+    }
+    terrain.SetHeights(65, heights);
+    Mesh grid;
+    render::BuildTerrainMesh(terrain, grid);
+    std::set<Corner> gridCorners;
+    for (const Vector3& p : grid.positions) {
+        gridCorners.insert({p.x, p.y, p.z});
+    }
+    std::vector<render::TerrainTile> tiles;
+    render::SplitTerrainMesh(grid, tiles);
+    const auto tileAt = [&](int column, int row) -> const render::TerrainTile& {
+        return tiles[static_cast<std::size_t>(row * render::kTerrainTilesPerSide + column)];
+    };
+    int seamsChecked = 0;
+    for (const render::TerrainTile& a : tiles) {
+        for (const int across : {0, 2}) {
+            const int column = a.column + (across == 0 ? 1 : 0), row = a.row + (across == 2 ? 1 : 0);
+            if (column >= render::kTerrainTilesPerSide || row >= render::kTerrainTilesPerSide) {
+                continue;
+            }
+            const render::TerrainTile& b = tileAt(column, row);
+            const int sample = across == 0 ? a.lastColumn : a.lastRow;
+            const float at = across == 0 ? grid.positions[static_cast<std::size_t>(sample)].x
+                                         : grid.positions[static_cast<std::size_t>(sample * 65)].z;
+            for (int la = 0; la < render::kTerrainLods; ++la) {
+                for (int lb = 0; lb < render::kTerrainLods; ++lb) {
+                    const EdgeProfile pa = ProfileOf(*a.lods[static_cast<std::size_t>(la)], gridCorners, across, at);
+                    const EdgeProfile pb = ProfileOf(*b.lods[static_cast<std::size_t>(lb)], gridCorners, across, at);
+                    ASSERT_FALSE(pa.top.empty() || pa.bottom.empty() || pb.top.empty() || pb.bottom.empty());
+                    for (const auto& [along, height] : pa.top) {
+                        const float ha = EdgeProfile::At(pa.top, along), hb = EdgeProfile::At(pb.top, along);
+                        const float bottom =
+                            ha >= hb ? EdgeProfile::At(pa.bottom, along) : EdgeProfile::At(pb.bottom, along);
+                        EXPECT_LE(bottom, std::min(ha, hb) + 1e-4f) << "levels " << la << "/" << lb << " at " << along;
+                    }
+                    ++seamsChecked;
+                }
+            }
+        }
+    }
+    EXPECT_EQ(seamsChecked, 2 * render::kTerrainTilesPerSide * (render::kTerrainTilesPerSide - 1) * 9);
+}
+
 TEST(TerrainTilesTest, AMeshThatIsNoGridGivesNoTiles) {
     Mesh odd;
     odd.positions.assign(10, Vector3::Zero());
