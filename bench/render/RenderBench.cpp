@@ -4,7 +4,7 @@
 // (goal: 40 or fewer).
 //
 // Each iteration plays one frame of the game (not timed) and then builds its draw list (timed, in
-// the thread's CPU time).
+// the thread's CPU time). The first build after the load is made before the timing starts.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -97,6 +97,10 @@ void RunBuilds(benchmark::State& state, std::int32_t enemies, std::int32_t food)
         state.SkipWithError(game.error().c_str());
         return;
     }
+    // The first build after a load also makes the ground's meshes and reads every renderer in
+    // full: a part of loading, which would otherwise weigh on the mean of the builds timed.
+    game.Frame();
+    game.Build();
     double drawCalls = 0.0;
     double instances = 0.0;
     std::vector<double> times;

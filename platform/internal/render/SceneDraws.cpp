@@ -158,12 +158,17 @@ bool MayCast(const BuildContext& context, const Vector3& center, float radius) {
            Distance(context.eye, center) - radius <= context.out.quality.smallCasterDistance;
 }
 
-/// Whether a sphere reaches into the view (within the draw distance) or the light's box: a thing
-/// inside neither is culled for both passes without looking at its box.
+/// Whether a sphere reaches into the view (within the draw distance), or into the light's box with
+/// a shadow that can fall into the view: a thing that does neither is culled for both passes
+/// without looking at its box. The box around the sphere holds the thing's own box, and its shadow
+/// sweeps at least as far, so where that box's shadow cannot reach the view, the thing's cannot.
 bool SphereMayShow(const BuildContext& context, const Vector3& center, float radius) {
-    return (Distance(context.eye, center) - radius <= context.drawDistance &&
-            context.frustum.OverlapsSphere(center, radius)) ||
-           (context.shadows && context.lightFrustum.OverlapsSphere(center, radius));
+    if (Distance(context.eye, center) - radius <= context.drawDistance &&
+        context.frustum.OverlapsSphere(center, radius)) {
+        return true;
+    }
+    return context.shadows && context.lightFrustum.OverlapsSphere(center, radius) &&
+           ShadowReachesView(context, {center, {radius, radius, radius}});
 }
 
 /// Counts a caster culled for both passes, as Cull would.
@@ -346,11 +351,29 @@ void PrefetchChunk(const RenderWorldState& state, const RendererRegistry::Change
     }
 }
 
+// The records kept per slot (a few megabytes at thousands of renderers) have mostly left the cache
+// by the time the next build reads them: the game's frame in between walks far more memory. So
+// the records of the slots a loop is about to visit are asked for this many visits ahead.
+constexpr std::size_t kRecordLead = 8;
+
+void PrefetchRecords(const RenderWorldState& state, std::size_t slot) {
+    if (slot < state.placements.size()) {
+        PrefetchLines(&state.placements[slot], sizeof(RenderWorldState::PlacementRecord));
+        PrefetchLines(&state.cullRecords[slot], sizeof(RenderWorldState::CullRecord));
+    }
+}
+
 /// Reads the placements of the turned renderers whose sphere around their parent's position is
 /// not culled; the others are not read at all.
 void ReadTurnedInSight(RenderWorldState& state) {
-    for (const std::uint32_t slot : state.turnedInSight) {
-        ReadTurnedPlacement(state, slot);
+    const std::vector<std::uint32_t>& slots = state.turnedInSight;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (i + kRecordLead < slots.size()) {
+            const std::uint32_t ahead = slots[i + kRecordLead];
+            PrefetchRecords(state, ahead);
+            PrefetchLines(&state.drawRecords[ahead], sizeof(RenderWorldState::DrawRecord));
+        }
+        ReadTurnedPlacement(state, slots[i]);
     }
 }
 
@@ -375,6 +398,9 @@ void UpdateRecords(const BuildContext& context, RenderWorldState& state, Rendere
         const std::size_t end = std::min(begin + kChunk, changes.size());
         PrefetchChunk(state, &changes[begin], end - begin, renderers);
         for (std::size_t index = begin; index < end; ++index) {
+            if (index + kRecordLead < changes.size()) {
+                PrefetchRecords(state, changes[index + kRecordLead].slot);
+            }
             const RendererRegistry::ChangedSlot& change = changes[index];
             if (change.slot >= renderers.size()) {
                 continue;
