@@ -107,10 +107,10 @@ struct RenderWorldState {
         bool aboveKept = false; // the parent has a parent of its own, placed at `above`
         WorldPlacement above{}; // as it was when the placement was read
         // A turn leaves the parent's local position and scale as they were.
-        Vector3 parentLocalPosition;
-        Vector3 parentLocalScale;
-        Quaternion parentRotation; // the parent's local rotation at the last turn noted
-        WorldPlacement local{};    // the renderer's own local values (position, rotation, scale)
+        Vector3 parentLocalPosition{};
+        Vector3 parentLocalScale{};
+        Quaternion parentRotation{}; // the parent's local rotation at the last turn noted
+        WorldPlacement local{};      // the renderer's own local values (position, rotation, scale)
     };
     std::vector<CullRecord> cullRecords;
     std::vector<DrawRecord> drawRecords;
