@@ -49,7 +49,10 @@ public:
     /// `parent`, with the very arithmetic a transform uses for its own: code that keeps a parent's
     /// placement may place a child from it and get the floats the child's transform would report.
     static WorldPlacement PlaceChild(const WorldPlacement& parent, const Vector3& localPosition,
-                                     const Quaternion& localRotation, const Vector3& localScale);
+                                     const Quaternion& localRotation, const Vector3& localScale) {
+        return {parent.position + parent.rotation * Scale(parent.scale, localPosition),
+                (parent.rotation * localRotation).Normalized(), Scale(parent.scale, localScale)};
+    }
 
     Transform(const Transform&) = delete;
     Transform& operator=(const Transform&) = delete;

@@ -15,12 +15,6 @@ Vector3 SafeDivide(const Vector3& a, const Vector3& b) {
 
 } // namespace
 
-WorldPlacement Transform::PlaceChild(const WorldPlacement& parent, const Vector3& localPosition,
-                                     const Quaternion& localRotation, const Vector3& localScale) {
-    return {parent.position + parent.rotation * Scale(parent.scale, localPosition),
-            (parent.rotation * localRotation).Normalized(), Scale(parent.scale, localScale)};
-}
-
 void Transform::Refresh() const {
     if (!dirty_) {
         return;
