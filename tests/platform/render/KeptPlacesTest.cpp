@@ -90,6 +90,19 @@ const std::vector<Step>& Steps() {
             parent.transform().SetPosition({-4, 1, 14});
         },
         [](Field& f) {
+            // The parent goes under a turned, stretched holder, then only turns, build after build:
+            // the watching world places its renderers from what it kept and each turn.
+            SceneObject& holder = f.scene.CreateObject("Holder");
+            holder.transform().SetPositionAndRotation({1, 0, 2}, Quaternion::Euler({0, 20, 0}));
+            holder.transform().SetLocalScale({1.2f, 1.0f, 0.9f});
+            f.TransformOf(12).parent()->SetParent(&holder.transform());
+        },
+        [](Field& f) { f.TransformOf(12).parent()->Rotate(Vector3::Up(), 35.0f); },
+        [](Field& f) {
+            f.TransformOf(12).parent()->Rotate(Vector3::Up(), 35.0f);
+            f.TransformOf(12).parent()->Rotate(Vector3::Right(), 10.0f);
+        },
+        [](Field& f) {
             f.objects[13]->SetActive(false);
             f.RendererOf(14).SetEnabled(false);
             f.TransformOf(13).SetPosition({0, 0, 12}); // moved while off
