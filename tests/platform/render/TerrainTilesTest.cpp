@@ -28,6 +28,23 @@ void MakeHills(Terrain& terrain, int resolution, const Vector3& size) {
 
 using Corner = std::tuple<float, float, float>;
 
+// A terrain's grid mesh, the set of its sample points, and the tiles cut from it.
+struct CutGround {
+    Mesh grid;
+    std::set<Corner> corners;
+    std::vector<render::TerrainTile> tiles;
+};
+
+CutGround Cut(const Terrain& terrain) {
+    CutGround ground;
+    render::BuildTerrainMesh(terrain, ground.grid);
+    for (const Vector3& p : ground.grid.positions) {
+        ground.corners.insert({p.x, p.y, p.z});
+    }
+    render::SplitTerrainMesh(ground.grid, ground.tiles);
+    return ground;
+}
+
 // Each full-detail tile's top surface (the triangles whose corners all lie on the grid, not on a
 // skirt) as sorted triples of corners, so a cell drawn twice or missed shows up.
 std::multiset<std::set<Corner>> TopTriangles(const Mesh& mesh, const std::set<Corner>& grid) {
@@ -58,14 +75,7 @@ TEST(TerrainTilesTest, FullDetailTilesHoldEveryTriangleOfTheGridOnce) {
         Scene scene;
         Terrain& terrain = scene.CreateObject("Ground").AddComponent<Terrain>();
         MakeHills(terrain, c.resolution, {64, 8, 64});
-        Mesh grid;
-        render::BuildTerrainMesh(terrain, grid);
-        std::set<Corner> gridCorners;
-        for (const Vector3& p : grid.positions) {
-            gridCorners.insert({p.x, p.y, p.z});
-        }
-        std::vector<render::TerrainTile> tiles;
-        render::SplitTerrainMesh(grid, tiles);
+        const auto [grid, gridCorners, tiles] = Cut(terrain);
         ASSERT_EQ(tiles.size(), static_cast<std::size_t>(c.tilesPerSide * c.tilesPerSide));
 
         std::multiset<std::set<Corner>> fromTiles;
@@ -90,10 +100,7 @@ TEST(TerrainTilesTest, CoarserLevelsKeepTheTileEdgesAndDropTriangles) {
     Scene scene;
     Terrain& terrain = scene.CreateObject("Ground").AddComponent<Terrain>();
     MakeHills(terrain, 65, {100, 10, 100});
-    Mesh grid;
-    render::BuildTerrainMesh(terrain, grid);
-    std::vector<render::TerrainTile> tiles;
-    render::SplitTerrainMesh(grid, tiles);
+    const auto [grid, gridCorners, tiles] = Cut(terrain);
     ASSERT_FALSE(tiles.empty());
     for (const render::TerrainTile& tile : tiles) {
         for (std::size_t lod = 1; lod < tile.lods.size(); ++lod) {
@@ -126,11 +133,7 @@ std::vector<render::TerrainTile> TilesOf(int resolution, const Vector3& size, He
         }
     }
     terrain.SetHeights(resolution, heights);
-    Mesh grid;
-    render::BuildTerrainMesh(terrain, grid);
-    std::vector<render::TerrainTile> tiles;
-    render::SplitTerrainMesh(grid, tiles);
-    return tiles;
+    return Cut(terrain).tiles;
 }
 
 float LargestError(const render::TerrainTile& tile, int lod) {
@@ -253,14 +256,11 @@ TEST(TerrainTilesTest, SkirtsCloseTheSeamBetweenAnyTwoLevels) {
         }
     }
     terrain.SetHeights(65, heights);
-    Mesh grid;
-    render::BuildTerrainMesh(terrain, grid);
-    std::set<Corner> gridCorners;
-    for (const Vector3& p : grid.positions) {
-        gridCorners.insert({p.x, p.y, p.z});
-    }
-    std::vector<render::TerrainTile> tiles;
-    render::SplitTerrainMesh(grid, tiles);
+    // Plain references, not structured bindings: the lambda below captures them.
+    const CutGround ground = Cut(terrain);
+    const Mesh& grid = ground.grid;
+    const std::set<Corner>& gridCorners = ground.corners;
+    const std::vector<render::TerrainTile>& tiles = ground.tiles;
     const auto tileAt = [&](int column, int row) -> const render::TerrainTile& {
         return tiles[static_cast<std::size_t>(row * render::kTerrainTilesPerSide + column)];
     };
