@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <set>
 
+#include "platform/internal/core/JsonNesting.h"
 #include "platform/internal/terrain/FileBytes.h"
 
 // The text is checked in three passes so that no fault can throw or recurse without bound: a scan
@@ -18,7 +19,7 @@ namespace {
 using Json = nlohmann::json;
 
 constexpr std::size_t kMaxFileBytes = 16u * 1024u * 1024u;
-constexpr std::size_t kMaxDepth = 8;
+constexpr int kMaxDepth = 8;
 constexpr std::size_t kMaxPrototypes = 64;
 constexpr std::size_t kMaxInstances = 100000;
 constexpr double kPi = 3.14159265358979323846;
@@ -65,28 +66,6 @@ void AppendInstance(std::string& out, const TreeInstance& tree) {
 }
 
 // ---- reading ----
-
-// nlohmann's parser recurses per nesting level; refuse absurd nesting before it sees the text.
-bool NestingWithin(std::string_view text, std::size_t limit) {
-    std::size_t depth = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            i += c == '\\' ? 1 : 0;
-            inString = c != '"';
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            if (++depth > limit) {
-                return false;
-            }
-        } else if ((c == ']' || c == '}') && depth > 0) {
-            --depth;
-        }
-    }
-    return true;
-}
 
 // Finds the first syntax error with its position, without letting the parser throw.
 class SyntaxCheck final : public nlohmann::json_sax<Json> {
@@ -354,7 +333,8 @@ std::string FormatTrees(const TreesFileData& trees) {
 TreesFileResult ParseTrees(std::string_view text, std::string_view fileName) {
     TreesFileResult result;
     const std::string prefix = std::string(fileName) + ": ";
-    if (!NestingWithin(text, kMaxDepth)) {
+    // nlohmann's parser recurses per nesting level; refuse absurd nesting before it sees the text.
+    if (FirstTooDeep(text, kMaxDepth)) {
         result.error = prefix + "is nested deeper than " + std::to_string(kMaxDepth) + " levels";
         return result;
     }
