@@ -1,7 +1,13 @@
 #pragma once
 // The parts of a build that turn scene state into draws, each appending to the list being built.
 
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
 #include "platform/DrawList.h"
+#include "platform/SceneObject.h"
+#include "platform/Transform.h"
 #include "platform/internal/render/RenderMath.h"
 #include "platform/internal/render/RenderWorldState.h"
 
@@ -36,6 +42,42 @@ struct Passes {
 
 /// Culls a world box for both passes and counts it (`casts`: the thing may throw a shadow).
 Passes Cull(BuildContext& context, const Box& box, bool casts = true);
+/// Whether the shadow of a thing in the box, outside the view, can fall into the view.
+bool ShadowReachesView(const BuildContext& context, const Box& box);
+/// Whether a thing bounded by the sphere may cast into the shadow map at its distance.
+bool MayCast(const BuildContext& context, const Vector3& center, float radius);
+/// Whether a sphere reaches into the view, or casts a shadow that can fall into it.
+bool SphereMayShow(const BuildContext& context, const Vector3& center, float radius);
+/// Counts a caster culled for both passes, as Cull would.
+void CountCulled(BuildContext& context);
+
+// The registry's renderers lie scattered on the heap, and a build reads a few fields of each (its
+// mesh, its object's activity, its transform's world version), so a build of thousands of mostly
+// culled renderers waits on memory more than it computes. Fetching a renderer some slots ahead,
+// and its object a few slots ahead once the renderer's own line has arrived, overlaps those waits.
+constexpr std::size_t kRendererLead = 16;
+constexpr std::size_t kObjectLead = 8;
+
+inline void PrefetchLines(const void* begin, std::size_t bytes) {
+    constexpr std::uintptr_t kLine = 64;
+    const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(kLine - 1);
+    const auto end = reinterpret_cast<std::uintptr_t>(begin) + bytes;
+    for (std::uintptr_t line = first; line < end; line += kLine) {
+        __builtin_prefetch(reinterpret_cast<const void*>(line));
+    }
+}
+
+template <class R>
+inline void PrefetchAhead(const std::vector<R*>& renderers, std::size_t slot) {
+    if (slot + kRendererLead < renderers.size()) {
+        PrefetchLines(renderers[slot + kRendererLead], sizeof(R));
+    }
+    if (slot + kObjectLead < renderers.size()) {
+        const SceneObject& object = renderers[slot + kObjectLead]->object();
+        __builtin_prefetch(&object);
+        PrefetchLines(&object.transform(), sizeof(Transform));
+    }
+}
 
 /// Static mesh renderers: culled, then one instance per sub-mesh into the batches.
 void AddMeshRenderers(BuildContext& context);
