@@ -29,6 +29,12 @@ std::size_t ChannelWidth(const AnimationChannel& channel);
 /// Rotations come out unit length. Does nothing for a channel of width 0.
 void SampleChannel(const AnimationChannel& channel, float time, float* out);
 
+/// The largest size a channel's value takes at any time, between keys and through cubic tangents
+/// included: the length of a translation, the largest absolute component of a scale or of the
+/// weights; 1 for a rotation; 0 for a channel of width 0. Blends never exceed it (they lerp), so
+/// bounds made from it hold for every pose and cross-fade the channel can be part of.
+float ChannelReach(const AnimationChannel& channel);
+
 /// Blends `count` values of one property: out = from + (to − from) × weight for translation, scale
 /// and weights; rotations (count 4) take the shorter arc and come out unit length. `weight` is
 /// clamped to [0, 1]; `out` may be `from`.

@@ -151,6 +151,9 @@ public:
     /// Changes whenever SetClips gives the animator other clips; what caches per-clip data
     /// compares it.
     std::uint32_t clipsVersion() const { return clipsVersion_; }
+    /// Counts, over every animator, the times one already in a scene was given other clips: code
+    /// that keeps per-clip data for thousands of animators compares it instead of asking each.
+    static std::uint32_t liveClipChanges();
     /// "" when the scene data is consistent, else what is wrong (unequal lists, unknown clips
     /// once clips are known, duplicate state values or parameter names).
     std::string Validate() const;

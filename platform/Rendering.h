@@ -184,6 +184,9 @@ public:
     void SetBlendShapeWeight(std::int32_t index, float weight);
     /// Every blend-shape weight, by index.
     const std::vector<float>& blendShapeWeights() const { return weights_; }
+    /// The largest size (absolute value) any weight has had since the mesh was set: how far the
+    /// blend shapes can have pushed a vertex, for bounds that must hold without reading them.
+    float blendWeightLimit() const { return weightLimit_; }
 
     /// This renderer's own material; changing it changes no other renderer.
     Material& material() { return materials_.front(); }
@@ -219,6 +222,7 @@ private:
     std::vector<std::shared_ptr<const Material>> sharedMaterials_{std::make_shared<const Material>()};
     std::vector<Material> materials_{Material{}};
     std::vector<float> weights_;
+    float weightLimit_ = 0.0f;
     RendererRegistry* registry_ = nullptr;
     std::size_t registrySlot_ = 0;
 };

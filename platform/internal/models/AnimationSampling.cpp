@@ -66,6 +66,55 @@ std::size_t ChannelWidth(const AnimationChannel& channel) {
     return width != 0 && channel.values.size() == width * perKey ? width : 0;
 }
 
+namespace {
+
+// The size of one value: a vector's length, else its largest absolute component.
+float ValueSize(AnimatedProperty property, const float* value, std::size_t width) {
+    if (property == AnimatedProperty::Translation) {
+        return std::sqrt(value[0] * value[0] + value[1] * value[1] + value[2] * value[2]);
+    }
+    float size = 0.0f;
+    for (std::size_t i = 0; i < width; ++i) {
+        size = std::max(size, std::abs(value[i]));
+    }
+    return size;
+}
+
+// A Hermite segment's tangent terms, (s³ − 2s² + s) and (s³ − s²) times the key interval, peak at
+// 4/27 of it on [0, 1]; the value terms are weights that add up to 1.
+constexpr float kTangentPeak = 4.0f / 27.0f;
+
+} // namespace
+
+float ChannelReach(const AnimationChannel& channel) {
+    const std::size_t width = ChannelWidth(channel);
+    if (width == 0) {
+        return 0.0f;
+    }
+    if (channel.property == AnimatedProperty::Rotation) {
+        return 1.0f;
+    }
+    const bool cubic = channel.interpolation == CurveInterpolation::CubicSpline;
+    const std::size_t stride = width * KeysPerValue(channel);
+    const float* values = channel.values.data();
+    float reach = 0.0f;
+    for (std::size_t key = 0; key < channel.times.size(); ++key) {
+        const float* key0 = values + key * stride;
+        reach = std::max(reach, ValueSize(channel.property, key0 + (cubic ? width : 0), width));
+        if (cubic && key + 1 < channel.times.size()) {
+            const float interval = std::abs(channel.times[key + 1] - channel.times[key]);
+            const float* outTangent = key0 + 2 * width;
+            const float* inTangent = key0 + stride;
+            const float tangents =
+                ValueSize(channel.property, outTangent, width) + ValueSize(channel.property, inTangent, width);
+            const float next = ValueSize(channel.property, key0 + stride + width, width);
+            reach = std::max(reach, std::max(ValueSize(channel.property, key0 + width, width), next) +
+                                        kTangentPeak * interval * tangents);
+        }
+    }
+    return reach;
+}
+
 void SampleChannel(const AnimationChannel& channel, float time, float* out) {
     const std::size_t width = ChannelWidth(channel);
     if (width == 0) {

@@ -1,6 +1,7 @@
 #include "platform/Animator.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <utility>
 
@@ -228,10 +229,19 @@ Animator::Animator(const Animator& other)
       parameterNames(other.parameterNames), parameterKinds(other.parameterKinds),
       parameterDefaults(other.parameterDefaults), clips_(other.clips_) {}
 
+namespace {
+std::atomic<std::uint32_t> liveClipChanges_{0};
+} // namespace
+
+std::uint32_t Animator::liveClipChanges() {
+    return liveClipChanges_.load(std::memory_order_relaxed);
+}
+
 void Animator::SetClips(std::vector<std::shared_ptr<const AnimationClip>> clips) {
     clips_ = std::move(clips);
     ++clipsVersion_;
     if (prepared_) {
+        liveClipChanges_.fetch_add(1, std::memory_order_relaxed);
         Prepare();
     }
 }

@@ -1,6 +1,7 @@
 #include "platform/Rendering.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "platform/Scene.h"
 #include "platform/Transform.h"
@@ -135,8 +136,10 @@ void SkinnedMeshRenderer::SetMesh(std::shared_ptr<const Mesh> mesh,
     sharedMaterials_ = std::move(materials);
     FillMaterials(mesh_ ? mesh_->subMeshes.size() : 0, sharedMaterials_, materials_);
     weights_.assign(mesh_ ? mesh_->blendShapes.size() : 0, 0.0f);
+    weightLimit_ = 0.0f;
     for (std::size_t i = 0; i < weights_.size() && i < weights.size(); ++i) {
         weights_[i] = weights[i];
+        weightLimit_ = std::max(weightLimit_, std::abs(weights[i]));
     }
 }
 
@@ -163,6 +166,7 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(std::int32_t index, float weight) 
         return;
     }
     weights_[static_cast<std::size_t>(index)] = weight;
+    weightLimit_ = std::max(weightLimit_, std::abs(weight));
 }
 
 std::size_t SkinnedMeshRenderer::Clamped(int index) const {
@@ -171,7 +175,8 @@ std::size_t SkinnedMeshRenderer::Clamped(int index) const {
 
 SkinnedMeshRenderer::SkinnedMeshRenderer(const SkinnedMeshRenderer& other)
     : Component(other), bones(other.bones), rootBone(other.rootBone), mesh_(other.mesh_),
-      sharedMaterials_(other.sharedMaterials_), materials_(other.materials_), weights_(other.weights_) {}
+      sharedMaterials_(other.sharedMaterials_), materials_(other.materials_), weights_(other.weights_),
+      weightLimit_(other.weightLimit_) {}
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer() {
     if (registry_ != nullptr) {

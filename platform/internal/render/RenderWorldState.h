@@ -13,6 +13,7 @@
 #include "platform/Transform.h"
 #include "platform/internal/render/BatchTable.h"
 #include "platform/internal/render/ParticleSimulation.h"
+#include "platform/internal/render/PoseBounds.h"
 #include "platform/internal/render/RenderMath.h"
 #include "platform/internal/render/TerrainTiles.h"
 #include "platform/internal/render/TreeDraws.h"
@@ -126,7 +127,29 @@ struct RenderWorldState {
         std::shared_ptr<const Mesh> mesh; // held, so an equal address is the same mesh
         render::Box box;
         float radius = 0.0f; // the box's half-diagonal
+        // The bound of every pose around the animator's object (see PoseBounds.h), and what it was
+        // measured with: it is measured again when any of these differ.
+        bool poseMeasured = false;
+        bool poseBounded = false; // false: no animator above, or a joint not below it
+        std::uint64_t rendererSerial = 0;
+        std::uint32_t clipChanges = 0;
+        bool skinned = false; // drawn skinned; otherwise placed by its own transform, so:
+        const Transform* ownParent = nullptr;
+        Vector3 ownLocalPosition;
+        Vector3 ownLocalScale;
+        ObjectHandle anchor;
+        const SceneObject* anchorObject = nullptr; // only once `anchor` resolves to it
+        // Where the anchor's transform and its parent's were at the measure: only ever fetched
+        // ahead, never read through, as they may be gone.
+        const void* anchorLines = nullptr;
+        const void* anchorParentLines = nullptr;
+        render::PoseBound pose;
     };
+    struct CachedReach {
+        std::weak_ptr<const Mesh> owner;
+        render::MeshReach reach;
+    };
+    std::unordered_map<const Mesh*, CachedReach> meshReaches;
     std::vector<SkinnedRecord> skinnedRecords;
 
     struct Blob {

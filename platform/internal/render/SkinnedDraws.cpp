@@ -9,6 +9,7 @@
 #include "platform/Rendering.h"
 #include "platform/Terrain.h"
 #include "platform/Transform.h"
+#include "platform/internal/render/PoseBounds.h"
 #include "platform/internal/render/SceneDraws.h"
 
 namespace dino::render {
@@ -59,43 +60,114 @@ void AddBlob(BuildContext& context, const SkinnedMeshRenderer& renderer, const B
 }
 
 /// The skinned renderer's mesh box in its own space, widened for moving limbs, kept per slot.
-const RenderWorldState::SkinnedRecord& SkinnedRecordOf(RenderWorldState& state, std::size_t slot,
-                                                       const std::shared_ptr<const Mesh>& mesh) {
+RenderWorldState::SkinnedRecord& SkinnedRecordOf(RenderWorldState& state, std::size_t slot,
+                                                 const std::shared_ptr<const Mesh>& mesh) {
     RenderWorldState::SkinnedRecord& record = state.skinnedRecords[slot];
     if (record.mesh != mesh) {
         record.mesh = mesh;
         record.box = state.BoundsOf(mesh);
         record.box.extents *= kSkinnedBoundsMargin;
         record.radius = record.box.extents.Length();
+        record.poseMeasured = false;
     }
     return record;
 }
 
-// A skinned renderer's box is read from its root bone (or, without one, its own transform, as an
-// eye under the head bone has it), and the animation has put that placement out of date: working
-// it out reads the bone and the bones above it that no renderer read before. The anchor is fetched
-// some slots ahead with the renderer's object, its parent and grandparent nearer.
-constexpr std::size_t kAnchorParentLead = 4;
-constexpr std::size_t kAnchorGrandparentLead = 2;
+const MeshReach& ReachOf(RenderWorldState& state, const std::shared_ptr<const Mesh>& mesh) {
+    RenderWorldState::CachedReach& cached = state.meshReaches[mesh.get()];
+    if (cached.owner.lock() != mesh) {
+        cached.owner = mesh;
+        cached.reach = MeasureMeshReach(*mesh);
+    }
+    return cached.reach;
+}
 
+/// Whether the slot's pose bound was measured with what the renderer has now. A skinned mesh
+/// follows its joints alone; one drawn unskinned also its own place below its parent, which game
+/// code changes (the eyes as a dinosaur grows).
+bool PoseCurrent(const RenderWorldState::SkinnedRecord& record, const SkinnedMeshRenderer& renderer) {
+    if (!record.poseMeasured || record.rendererSerial != renderer.serial() ||
+        record.clipChanges != Animator::liveClipChanges()) {
+        return false;
+    }
+    if (record.skinned) {
+        return true;
+    }
+    const Transform& own = renderer.transform();
+    return own.parent() == record.ownParent && own.localPosition() == record.ownLocalPosition &&
+           own.localScale() == record.ownLocalScale;
+}
+
+void MeasurePose(RenderWorldState& state, RenderWorldState::SkinnedRecord& record,
+                 const SkinnedMeshRenderer& renderer) {
+    const Transform& own = renderer.transform();
+    record.poseMeasured = true;
+    record.rendererSerial = renderer.serial();
+    record.clipChanges = Animator::liveClipChanges();
+    record.skinned = CanSkin(renderer, *record.mesh);
+    record.ownParent = own.parent();
+    record.ownLocalPosition = own.localPosition();
+    record.ownLocalScale = own.localScale();
+    const Animator* animator = renderer.object().GetComponentInAncestors<Animator>();
+    record.poseBounded = animator != nullptr && MeasurePoseBound(renderer, record.skinned, ReachOf(state, record.mesh),
+                                                                 *animator, record.pose);
+    record.anchor = record.poseBounded ? animator->object().handle() : ObjectHandle{};
+    record.anchorObject = record.poseBounded ? &animator->object() : nullptr;
+    record.anchorLines = record.poseBounded ? &animator->transform() : nullptr;
+    record.anchorParentLines = record.poseBounded ? animator->transform().parent() : nullptr;
+}
+
+/// The object the slot's pose bound is around (the animator's), measuring the bound first when it
+/// is out of date; null when the renderer has none.
+const SceneObject* PoseAnchorOf(BuildContext& context, RenderWorldState::SkinnedRecord& record,
+                                const SkinnedMeshRenderer& renderer) {
+    if (!PoseCurrent(record, renderer)) {
+        MeasurePose(context.state, record, renderer);
+    }
+    if (!record.poseBounded) {
+        return nullptr;
+    }
+    const SceneObject* anchor = context.scene.Resolve(record.anchor);
+    if (anchor == nullptr) { // the animator's object is gone, the renderer still here
+        MeasurePose(context.state, record, renderer);
+        return record.anchorObject;
+    }
+    return anchor;
+}
+
+/// The sphere around the animator's object that holds every pose of the renderer.
+Sphere PoseSphere(const RenderWorldState::SkinnedRecord& record, const SkinnedMeshRenderer& renderer,
+                  const Transform& anchor) {
+    const Vector3& scale = anchor.lossyScale();
+    const float stretch = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+    return {anchor.position(), record.pose.RadiusAt(renderer.blendWeightLimit()) * stretch};
+}
+
+// A skinned renderer's box is read from its root bone (or, without one, its own transform, as an
+// eye under the head bone has it), and the animation has put that placement out of date.
 const Transform* AnchorOf(const SkinnedMeshRenderer& renderer) {
     return renderer.rootBone != nullptr ? renderer.rootBone : &renderer.transform();
 }
 
-void PrefetchSkinnedAhead(const std::vector<SkinnedMeshRenderer*>& renderers, std::size_t slot) {
+// Most renderers are culled by the sphere of their poses, which reads the renderer, its object,
+// its record and the animator's object's transform and parent, all left by the game's frame out
+// of the cache. Each is fetched some slots ahead; the ones whose address is in the record nearer,
+// once the record has arrived.
+constexpr std::size_t kRecordLead = 8;
+constexpr std::size_t kPoseAnchorLead = 4;
+
+void PrefetchSkinnedAhead(const std::vector<SkinnedMeshRenderer*>& renderers,
+                          const std::vector<RenderWorldState::SkinnedRecord>& records, std::size_t slot) {
     PrefetchAhead(renderers, slot);
-    if (slot + kObjectLead < renderers.size() && renderers[slot + kObjectLead]->rootBone != nullptr) {
-        PrefetchLines(renderers[slot + kObjectLead]->rootBone, sizeof(Transform));
+    if (slot + kRecordLead < records.size()) {
+        PrefetchLines(&records[slot + kRecordLead], sizeof(RenderWorldState::SkinnedRecord));
     }
-    if (slot + kAnchorParentLead < renderers.size()) {
-        if (const Transform* parent = AnchorOf(*renderers[slot + kAnchorParentLead])->parent()) {
-            PrefetchLines(parent, sizeof(Transform));
-        }
+    if (slot + kPoseAnchorLead < records.size() && records[slot + kPoseAnchorLead].anchorObject != nullptr) {
+        PrefetchLines(&records[slot + kPoseAnchorLead].anchorObject->transform(), sizeof(Transform));
     }
-    if (slot + kAnchorGrandparentLead < renderers.size()) {
-        const Transform* parent = AnchorOf(*renderers[slot + kAnchorGrandparentLead])->parent();
-        if (parent != nullptr && parent->parent() != nullptr) {
-            PrefetchLines(parent->parent(), sizeof(Transform));
+    if (slot + kPoseAnchorLead < records.size() && records[slot + kPoseAnchorLead].anchorObject != nullptr) {
+        if (const Transform* above = records[slot + kPoseAnchorLead].anchorObject->transform().parent()) {
+            PrefetchLines(above, sizeof(Transform));
         }
     }
 }
@@ -148,18 +220,27 @@ void AddSkinnedRenderers(BuildContext& context) {
     state.skinnedRecords.resize(renderers.size());
     LastSkinned last;
     for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
-        PrefetchSkinnedAhead(renderers, slot);
+        PrefetchSkinnedAhead(renderers, state.skinnedRecords, slot);
         const SkinnedMeshRenderer* renderer = renderers[slot];
         const std::shared_ptr<const Mesh>& mesh = renderer->sharedMesh();
         if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
             continue;
         }
+        RenderWorldState::SkinnedRecord& record = SkinnedRecordOf(state, slot, mesh);
+        // Most dinosaurs are out of sight: the sphere of all their poses culls them before any of
+        // their joints is placed.
+        if (const SceneObject* holder = PoseAnchorOf(context, record, *renderer)) {
+            const Sphere poses = PoseSphere(record, *renderer, holder->transform());
+            if (!SphereMayShow(context, poses.center, poses.radius)) {
+                CountCulled(context);
+                continue;
+            }
+        }
         const Transform& anchor = *AnchorOf(*renderer);
         const Vector3 position = anchor.position();
         const Quaternion rotation = anchor.rotation();
         const Vector3 scale = anchor.lossyScale();
-        const RenderWorldState::SkinnedRecord& record = SkinnedRecordOf(state, slot, mesh);
-        // Most dinosaurs are out of sight: a loose sphere culls them before any matrix is made.
+        // Then the tighter sphere around the widened box at the root joint.
         const Sphere sphere = PlacedSphere(position, rotation, scale, record.box, record.radius);
         if (!SphereMayShow(context, sphere.center, sphere.radius)) {
             CountCulled(context);

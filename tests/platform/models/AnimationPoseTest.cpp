@@ -1,6 +1,11 @@
 // Sampling clips into poses (linear, step and cubic-spline keys, times outside the keys) and the
 // blend of two poses that a cross-fade shows.
 
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
 #include <gtest/gtest.h>
 
 #include "platform/AnimationPose.h"
@@ -98,6 +103,56 @@ TEST(SampleChannel, CubicSplineRotationsComeOutUnitLength) {
     const Quaternion half = SampleRotation(channel, 0.5f);
     EXPECT_NEAR(Dot(half, half), 1.0f, 1e-5f);
     EXPECT_LT(Angle(half, Quaternion::AngleAxis(45.0f, Vector3::Up())), 0.01f);
+}
+
+// The reach must hold every sampled value, also where cubic tangents carry the curve past its keys,
+// and stay near the largest one, so bounds made from it still cull.
+TEST(ChannelReach, HoldsEverySampleBetweenAndBeyondTheKeys) {
+    struct Case {
+        std::string name;
+        AnimationChannel channel;
+        float largestKey; // the largest size among the keys alone
+    };
+    const std::vector<Case> cases = {
+        {"linear translation",
+         Channel("", AnimatedProperty::Translation, CurveInterpolation::Linear, {0, 1, 2},
+                 {0, 1, 0, 0, 0.4f, 12, -3, 0, 0}),
+         12.0067f},
+        {"stepped scale",
+         Channel("", AnimatedProperty::Scale, CurveInterpolation::Step, {0, 1}, {1, 1, 1, -3, 2, 0.5f}), 3.0f},
+        // in-tangent, value, out-tangent per key; the tangents overshoot the second key
+        {"cubic translation",
+         Channel("", AnimatedProperty::Translation, CurveInterpolation::CubicSpline, {0, 2},
+                 {0, 0, 0, 0, 0, 0, 0, 0, 6, 0, 0, -6, 0, 0, 2, 0, 0, 0}),
+         2.0f},
+        {"cubic weights",
+         Channel("", AnimatedProperty::BlendShapeWeights, CurveInterpolation::CubicSpline, {0, 1},
+                 {0, 0, 100, 50, 300, 0, 0, 0, 100, 0, 0, 0}),
+         100.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const float reach = ChannelReach(c.channel);
+        const std::size_t width = ChannelWidth(c.channel);
+        float largest = 0.0f;
+        for (int step = -5; step <= 205; ++step) {
+            float value[4] = {};
+            SampleChannel(c.channel, static_cast<float>(step) / 100.0f, value);
+            const float size = c.channel.property == AnimatedProperty::Translation
+                                   ? std::sqrt(value[0] * value[0] + value[1] * value[1] + value[2] * value[2])
+                                   : std::max({std::abs(value[0]), std::abs(value[1]), std::abs(value[2])});
+            largest = std::max(largest, size);
+            ASSERT_LE(size, reach * (1.0f + 1e-6f)) << "at " << step << " / 100 s, width " << width;
+        }
+        EXPECT_GE(reach, c.largestKey * (1.0f - 1e-5f));
+        EXPECT_LE(reach, 1.5f * largest);
+    }
+    const AnimationChannel turn =
+        Channel("", AnimatedProperty::Rotation, CurveInterpolation::Linear, {0}, {0, 0, 0, 1});
+    EXPECT_EQ(ChannelReach(turn), 1.0f);
+    const AnimationChannel unfit =
+        Channel("", AnimatedProperty::Translation, CurveInterpolation::Linear, {0, 1}, {1, 2});
+    EXPECT_EQ(ChannelReach(unfit), 0.0f);
 }
 
 TEST(SampleClip, WeightsTakeTheirWidthFromTheKeysAndUnfitChannelsAreLeftOut) {
