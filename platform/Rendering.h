@@ -213,10 +213,13 @@ public:
 protected:
     void OnAttached() override;
     void OnDetached() override;
+    void OnActivationChanged(bool activeAndEnabled) override;
 
 private:
     friend class RendererRegistry;
     std::size_t Clamped(int index) const;
+    /// Tells the registry (if any) that what a build keeps of this renderer may have changed.
+    void NoteChanged();
 
     std::shared_ptr<const Mesh> mesh_;
     std::vector<std::shared_ptr<const Material>> sharedMaterials_{std::make_shared<const Material>()};
@@ -232,7 +235,8 @@ private:
 /// entry and exit cost one test of a process-wide count. Order is not kept (a leaving renderer's
 /// slot takes the last one). For mesh renderers it also notes which slots changed (a renderer
 /// came into the slot, or its mesh, materials, activity or world placement changed), so a reader
-/// that keeps what it read per slot reads only those again. Frame-thread only.
+/// that keeps what it read per slot reads only those again; for skinned renderers likewise, save
+/// that their bones' moves are never noted (see TakeChangedSkinnedSlots). Frame-thread only.
 class RendererRegistry : public SceneService, private PlacementListener {
 public:
     /// The scene's registry, or null when none is installed.
@@ -264,6 +268,11 @@ public:
     /// inside the list, in rising order when many changed) and forgets them. A reader starting
     /// afresh reads every slot instead.
     void TakeChangedMeshSlots(std::vector<ChangedSlot>& slots);
+    /// Hands over the skinned-renderer slots noted since the last call (each once, all inside the
+    /// list) and forgets them: a renderer came into the slot, or its mesh, its activity or its
+    /// blend-weight limit changed, or its own transform was moved or re-parented rather than only
+    /// turned. A reader starting afresh reads every slot instead.
+    void TakeChangedSkinnedSlots(std::vector<std::uint32_t>& slots);
 
     void Add(MeshRenderer& renderer);
     void Remove(MeshRenderer& renderer);
@@ -272,6 +281,17 @@ public:
 
 private:
     friend class MeshRenderer;
+    friend class SkinnedMeshRenderer;
+    // Hears the moves of skinned renderers' transforms that carry no mesh renderer (whose
+    // transforms the registry hears itself); notes only a transform's own moves and re-parenting.
+    class OwnMoves final : public PlacementListener {
+    public:
+        explicit OwnMoves(RendererRegistry& registry) : registry_(registry) {}
+        void PlacementChanged(Transform& transform, const Move& move) override;
+
+    private:
+        RendererRegistry& registry_;
+    };
     template <class R>
     bool AddTo(std::vector<R*>& list, R& renderer);
     template <class R>
@@ -282,10 +302,14 @@ private:
     static constexpr std::uint8_t kTurnedAboutParent = 4; // a placement change of that one kind
 
     void NoteChanged(const MeshRenderer& renderer) { NoteChangedSlot(renderer.registrySlot_, kRendererChanged); }
+    void NoteChanged(const SkinnedMeshRenderer& renderer);
+    void NoteSkinnedSlot(std::size_t slot);
+    /// Notes the skinned renderers of the object when the move is the transform's own.
+    void NoteOwnMove(const Transform& transform, const Move& move);
+    /// Who hears the moves of a transform after a renderer of its object leaves the list.
+    void ListenAfterLeaving(Transform& transform, const Component& leaving);
     void NoteChangedSlot(std::size_t slot, std::uint8_t what);
     void PlacementChanged(Transform& transform, const Move& move) override;
-    /// Leaves the renderer's transform unheard once no other renderer of its object is listed.
-    void StopListening(MeshRenderer& renderer);
     /// Takes the renderer off the list; `objectStays` false: its object is being destroyed.
     void Unlist(MeshRenderer& renderer, bool objectStays);
 
@@ -294,6 +318,9 @@ private:
     std::vector<std::uint8_t> meshSlotChanged_; // parallel to meshRenderers_: the bits noted
     std::vector<Quaternion> meshSlotTurn_;      // parallel too: the parent's rotation at the last turn
     std::vector<std::uint32_t> changedMeshSlots_;
+    std::vector<std::uint8_t> skinnedSlotChanged_; // parallel to skinnedRenderers_: noted or not
+    std::vector<std::uint32_t> changedSkinnedSlots_;
+    OwnMoves ownMoves_{*this};
 };
 
 /// Installs the renderer registry into `scene` (or returns the one already there) and registers

@@ -141,6 +141,7 @@ void SkinnedMeshRenderer::SetMesh(std::shared_ptr<const Mesh> mesh,
         weights_[i] = weights[i];
         weightLimit_ = std::max(weightLimit_, std::abs(weights[i]));
     }
+    NoteChanged();
 }
 
 const std::string& SkinnedMeshRenderer::GetBlendShapeName(std::int32_t index) const {
@@ -166,7 +167,10 @@ void SkinnedMeshRenderer::SetBlendShapeWeight(std::int32_t index, float weight) 
         return;
     }
     weights_[static_cast<std::size_t>(index)] = weight;
-    weightLimit_ = std::max(weightLimit_, std::abs(weight));
+    if (std::abs(weight) > weightLimit_) {
+        weightLimit_ = std::abs(weight);
+        NoteChanged();
+    }
 }
 
 std::size_t SkinnedMeshRenderer::Clamped(int index) const {
@@ -193,6 +197,16 @@ void SkinnedMeshRenderer::OnAttached() {
 void SkinnedMeshRenderer::OnDetached() {
     if (registry_ != nullptr) {
         registry_->Remove(*this);
+    }
+}
+
+void SkinnedMeshRenderer::OnActivationChanged(bool) {
+    NoteChanged();
+}
+
+void SkinnedMeshRenderer::NoteChanged() {
+    if (registry_ != nullptr) {
+        registry_->NoteChanged(*this);
     }
 }
 
@@ -233,6 +247,9 @@ RendererRegistry::~RendererRegistry() {
     }
     for (SkinnedMeshRenderer* renderer : skinnedRenderers_) {
         renderer->registry_ = nullptr;
+        if (renderer->transform().placementListener() == &ownMoves_) {
+            renderer->transform().SetPlacementListener(nullptr);
+        }
     }
     --installedRegistries;
 }
@@ -265,6 +282,44 @@ void RendererRegistry::TakeChangedMeshSlots(std::vector<ChangedSlot>& slots) {
     changedMeshSlots_.clear();
 }
 
+void RendererRegistry::TakeChangedSkinnedSlots(std::vector<std::uint32_t>& slots) {
+    slots.clear();
+    for (const std::uint32_t slot : changedSkinnedSlots_) {
+        if (slot < skinnedSlotChanged_.size() && skinnedSlotChanged_[slot] != 0) {
+            slots.push_back(slot);
+            skinnedSlotChanged_[slot] = 0;
+        }
+    }
+    changedSkinnedSlots_.clear();
+}
+
+void RendererRegistry::NoteChanged(const SkinnedMeshRenderer& renderer) {
+    NoteSkinnedSlot(renderer.registrySlot_);
+}
+
+void RendererRegistry::NoteSkinnedSlot(std::size_t slot) {
+    if (slot < skinnedSlotChanged_.size() && skinnedSlotChanged_[slot] == 0) {
+        skinnedSlotChanged_[slot] = 1;
+        changedSkinnedSlots_.push_back(static_cast<std::uint32_t>(slot));
+    }
+}
+
+void RendererRegistry::NoteOwnMove(const Transform& transform, const Move& move) {
+    if (move.turnedOnly || move.origin != &transform) {
+        return;
+    }
+    for (const auto& component : transform.object().components()) {
+        const auto* renderer = dynamic_cast<const SkinnedMeshRenderer*>(component.get());
+        if (renderer != nullptr && renderer->registry_ == this) {
+            NoteSkinnedSlot(renderer->registrySlot_);
+        }
+    }
+}
+
+void RendererRegistry::OwnMoves::PlacementChanged(Transform& transform, const Move& move) {
+    registry_.NoteOwnMove(transform, move);
+}
+
 void RendererRegistry::NoteChangedSlot(std::size_t slot, std::uint8_t what) {
     if (slot >= meshSlotChanged_.size()) {
         return;
@@ -276,6 +331,7 @@ void RendererRegistry::NoteChangedSlot(std::size_t slot, std::uint8_t what) {
 }
 
 void RendererRegistry::PlacementChanged(Transform& transform, const Move& move) {
+    NoteOwnMove(transform, move);
     const std::uint8_t what =
         move.turnedOnly && move.origin == transform.parent() ? kTurnedAboutParent : kPlacementChanged;
     for (const auto& component : transform.object().components()) {
@@ -289,14 +345,21 @@ void RendererRegistry::PlacementChanged(Transform& transform, const Move& move) 
     }
 }
 
-void RendererRegistry::StopListening(MeshRenderer& renderer) {
-    for (const auto& component : renderer.object().components()) {
-        const auto* other = dynamic_cast<const MeshRenderer*>(component.get());
-        if (other != nullptr && other != &renderer && other->registry_ == this) {
-            return;
+void RendererRegistry::ListenAfterLeaving(Transform& transform, const Component& leaving) {
+    PlacementListener* next = nullptr;
+    for (const auto& component : transform.object().components()) {
+        if (component.get() == &leaving) {
+            continue;
+        }
+        if (const auto* mesh = dynamic_cast<const MeshRenderer*>(component.get()); mesh && mesh->registry_ == this) {
+            return; // still heard by the registry itself
+        }
+        if (const auto* skinned = dynamic_cast<const SkinnedMeshRenderer*>(component.get());
+            skinned && skinned->registry_ == this) {
+            next = &ownMoves_;
         }
     }
-    renderer.transform().SetPlacementListener(nullptr);
+    transform.SetPlacementListener(next);
 }
 
 void RendererRegistry::Add(MeshRenderer& renderer) {
@@ -319,7 +382,7 @@ void RendererRegistry::Unlist(MeshRenderer& renderer, bool objectStays) {
         return;
     }
     if (objectStays) {
-        StopListening(renderer);
+        ListenAfterLeaving(renderer.transform(), renderer);
     } else {
         renderer.transform().SetPlacementListener(nullptr);
     }
@@ -331,11 +394,28 @@ void RendererRegistry::Unlist(MeshRenderer& renderer, bool objectStays) {
 }
 
 void RendererRegistry::Add(SkinnedMeshRenderer& renderer) {
-    AddTo(skinnedRenderers_, renderer);
+    if (!AddTo(skinnedRenderers_, renderer)) {
+        return;
+    }
+    skinnedSlotChanged_.push_back(0);
+    NoteSkinnedSlot(renderer.registrySlot_);
+    // The registry may hear this transform already, for a mesh renderer of the same object.
+    if (renderer.transform().placementListener() == nullptr) {
+        renderer.transform().SetPlacementListener(&ownMoves_);
+    }
 }
 
 void RendererRegistry::Remove(SkinnedMeshRenderer& renderer) {
-    RemoveFrom(skinnedRenderers_, renderer);
+    const std::size_t slot = renderer.registrySlot_;
+    if (!RemoveFrom(skinnedRenderers_, renderer)) {
+        return;
+    }
+    if (renderer.transform().placementListener() == &ownMoves_) {
+        ListenAfterLeaving(renderer.transform(), renderer);
+    }
+    // The last renderer now sits in the freed slot.
+    skinnedSlotChanged_.pop_back();
+    NoteSkinnedSlot(slot);
 }
 
 RendererRegistry& InstallRendererRegistry(Scene& scene) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/AnimationPose.h"
 #include "platform/Animator.h"
@@ -82,9 +83,13 @@ public:
 private:
     // The path a clip names the transform by ("Hips/Spine"), below the anchor it is known to be under.
     std::string PathOf(const Transform& transform) const {
-        std::string path = transform.object().name();
-        for (const Transform* above = transform.parent(); above != &anchor_; above = above->parent()) {
-            path = above->object().name() + "/" + path;
+        std::vector<const std::string*> names;
+        for (const Transform* at = &transform; at != &anchor_; at = at->parent()) {
+            names.push_back(&at->object().name());
+        }
+        std::string path;
+        for (auto name = names.rbegin(); name != names.rend(); ++name) {
+            path.append(path.empty() ? "" : "/").append(**name);
         }
         return path;
     }

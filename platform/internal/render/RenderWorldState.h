@@ -145,6 +145,22 @@ struct RenderWorldState {
         const void* anchorParentLines = nullptr;
         render::PoseBound pose;
     };
+    /// What every build reads of a skinned renderer to cull it by the sphere of its poses, packed
+    /// by slot and read again only for the slots the registry notes as changed.
+    struct SkinnedCull {
+        ObjectHandle anchor;   // the animator's object, which the sphere is around
+        float radius = 0.0f;   // of every pose at the renderer's weight limit, in the anchor's units
+        bool drawable = false; // has a mesh and is active and enabled
+        bool bounded = false;  // has a pose bound: otherwise only the box test culls it
+        // Copies of the record's, fetched ahead only.
+        const void* anchorLines = nullptr;
+        const void* anchorParentLines = nullptr;
+    };
+    std::vector<SkinnedCull> skinnedCulls;
+    bool skinnedPrimed = false; // false: every slot is read on the next build
+    std::uint32_t skinnedClipChanges = 0;
+    std::vector<std::uint32_t> changedSkinnedSlots; // scratch for the registry's notes
+    std::vector<std::uint32_t> skinnedInSight;      // scratch: slots the sphere of poses did not cull
     struct CachedReach {
         std::weak_ptr<const Mesh> owner;
         render::MeshReach reach;

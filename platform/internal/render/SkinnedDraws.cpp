@@ -117,30 +117,84 @@ void MeasurePose(RenderWorldState& state, RenderWorldState::SkinnedRecord& recor
     record.anchorParentLines = record.poseBounded ? animator->transform().parent() : nullptr;
 }
 
-/// The object the slot's pose bound is around (the animator's), measuring the bound first when it
-/// is out of date; null when the renderer has none.
-const SceneObject* PoseAnchorOf(BuildContext& context, RenderWorldState::SkinnedRecord& record,
-                                const SkinnedMeshRenderer& renderer) {
+/// Reads again what the cull of the slot's renderer keeps, measuring its pose bound anew when
+/// what it was measured with changed.
+void ReadSkinnedCull(RenderWorldState& state, std::size_t slot, const SkinnedMeshRenderer& renderer) {
+    RenderWorldState::SkinnedCull& cull = state.skinnedCulls[slot];
+    const std::shared_ptr<const Mesh>& mesh = renderer.sharedMesh();
+    cull.drawable = mesh != nullptr && renderer.isActiveAndEnabled();
+    cull.bounded = false;
+    if (!cull.drawable) {
+        return;
+    }
+    RenderWorldState::SkinnedRecord& record = SkinnedRecordOf(state, slot, mesh);
     if (!PoseCurrent(record, renderer)) {
-        MeasurePose(context.state, record, renderer);
+        MeasurePose(state, record, renderer);
     }
-    if (!record.poseBounded) {
-        return nullptr;
-    }
-    const SceneObject* anchor = context.scene.Resolve(record.anchor);
-    if (anchor == nullptr) { // the animator's object is gone, the renderer still here
-        MeasurePose(context.state, record, renderer);
-        return record.anchorObject;
-    }
-    return anchor;
+    cull.bounded = record.poseBounded;
+    cull.anchor = record.anchor;
+    cull.radius = record.pose.RadiusAt(renderer.blendWeightLimit());
+    cull.anchorLines = record.anchorLines;
+    cull.anchorParentLines = record.anchorParentLines;
 }
 
-/// The sphere around the animator's object that holds every pose of the renderer.
-Sphere PoseSphere(const RenderWorldState::SkinnedRecord& record, const SkinnedMeshRenderer& renderer,
-                  const Transform& anchor) {
-    const Vector3& scale = anchor.lossyScale();
-    const float stretch = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
-    return {anchor.position(), record.pose.RadiusAt(renderer.blendWeightLimit()) * stretch};
+/// Brings the kept culls in step with the registry: every slot on the first build and after an
+/// animator in the scene got other clips, then only the slots it noted as changed.
+void UpdateSkinnedCulls(RenderWorldState& state, RendererRegistry& registry) {
+    const std::vector<SkinnedMeshRenderer*>& renderers = registry.skinnedRenderers();
+    state.skinnedRecords.resize(renderers.size());
+    state.skinnedCulls.resize(renderers.size());
+    registry.TakeChangedSkinnedSlots(state.changedSkinnedSlots);
+    if (!state.skinnedPrimed || state.skinnedClipChanges != Animator::liveClipChanges()) {
+        for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
+            ReadSkinnedCull(state, slot, *renderers[slot]);
+        }
+        state.skinnedPrimed = true;
+        state.skinnedClipChanges = Animator::liveClipChanges();
+        return;
+    }
+    for (const std::uint32_t slot : state.changedSkinnedSlots) {
+        if (slot < renderers.size()) {
+            ReadSkinnedCull(state, slot, *renderers[slot]);
+        }
+    }
+}
+
+// The sphere of the poses reads the animator's object's transform and the parent it is placed
+// from, both left by the game's frame out of the cache; they are fetched this many slots ahead.
+constexpr std::size_t kAnchorLead = 8;
+
+/// Culls every drawable skinned renderer by the sphere of its poses around the animator's object,
+/// without touching the renderer, and lists the slots left (in slot order) in `inSight`. A
+/// renderer without a bound, or whose animator's object is gone, is left for the box test.
+void CullByPoses(BuildContext& context, std::vector<std::uint32_t>& inSight) {
+    const std::vector<RenderWorldState::SkinnedCull>& culls = context.state.skinnedCulls;
+    inSight.clear();
+    for (std::size_t slot = 0; slot < culls.size(); ++slot) {
+        if (slot + kAnchorLead < culls.size()) {
+            const RenderWorldState::SkinnedCull& ahead = culls[slot + kAnchorLead];
+            if (ahead.bounded) {
+                PrefetchLines(ahead.anchorLines, sizeof(Transform));
+                PrefetchLines(ahead.anchorParentLines, sizeof(Transform));
+            }
+        }
+        const RenderWorldState::SkinnedCull& cull = culls[slot];
+        if (!cull.drawable) {
+            continue;
+        }
+        if (cull.bounded) {
+            if (const SceneObject* anchor = context.scene.Resolve(cull.anchor)) {
+                const Transform& at = anchor->transform();
+                const Vector3& scale = at.lossyScale();
+                const float stretch = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+                if (!SphereMayShow(context, at.position(), cull.radius * stretch)) {
+                    CountCulled(context);
+                    continue;
+                }
+            }
+        }
+        inSight.push_back(static_cast<std::uint32_t>(slot));
+    }
 }
 
 // A skinned renderer's box is read from its root bone (or, without one, its own transform, as an
@@ -149,25 +203,36 @@ const Transform* AnchorOf(const SkinnedMeshRenderer& renderer) {
     return renderer.rootBone != nullptr ? renderer.rootBone : &renderer.transform();
 }
 
-// Most renderers are culled by the sphere of their poses, which reads the renderer, its object,
-// its record and the animator's object's transform and parent, all left by the game's frame out
-// of the cache. Each is fetched some slots ahead; the ones whose address is in the record nearer,
-// once the record has arrived.
-constexpr std::size_t kRecordLead = 8;
-constexpr std::size_t kPoseAnchorLead = 4;
+// The renderers left in sight are read in full, and the bones of a drawn body are placed: all of
+// it out of the cache. Each renderer is fetched this many visits ahead, its object, record and
+// list of bones nearer, once the renderer's own line has arrived, and the bones a few visits
+// before it, so that they arrive while the renderers before it (a body and its eyes) are drawn.
+constexpr std::size_t kRendererLead = 10;
+constexpr std::size_t kObjectLead = 6;
+constexpr std::size_t kBonesLead = 3;
+// An object's activity lies past its name, tag and layer.
+constexpr std::size_t kObjectActivityBytes = 48;
 
-void PrefetchSkinnedAhead(const std::vector<SkinnedMeshRenderer*>& renderers,
-                          const std::vector<RenderWorldState::SkinnedRecord>& records, std::size_t slot) {
-    PrefetchAhead(renderers, slot);
-    if (slot + kRecordLead < records.size()) {
-        PrefetchLines(&records[slot + kRecordLead], sizeof(RenderWorldState::SkinnedRecord));
+void PrefetchInSight(const std::vector<SkinnedMeshRenderer*>& renderers, const RenderWorldState& state,
+                     const std::vector<std::uint32_t>& inSight, std::size_t index) {
+    if (index + kRendererLead < inSight.size()) {
+        PrefetchLines(renderers[inSight[index + kRendererLead]], sizeof(SkinnedMeshRenderer));
     }
-    if (slot + kPoseAnchorLead < records.size() && records[slot + kPoseAnchorLead].anchorObject != nullptr) {
-        PrefetchLines(&records[slot + kPoseAnchorLead].anchorObject->transform(), sizeof(Transform));
+    if (index + kObjectLead < inSight.size()) {
+        const std::uint32_t slot = inSight[index + kObjectLead];
+        const SkinnedMeshRenderer& renderer = *renderers[slot];
+        PrefetchLines(&renderer.object(), kObjectActivityBytes);
+        PrefetchLines(&state.skinnedRecords[slot], sizeof(RenderWorldState::SkinnedRecord));
+        PrefetchLines(renderer.bones.data(), renderer.bones.size() * sizeof(Transform*));
+        PrefetchLines(renderer.blendShapeWeights().data(), renderer.blendShapeWeights().size() * sizeof(float));
+        PrefetchLines(&renderer.materialAt(0), sizeof(Material));
+        if (renderer.rootBone != nullptr) {
+            PrefetchLines(renderer.rootBone, sizeof(Transform));
+        }
     }
-    if (slot + kPoseAnchorLead < records.size() && records[slot + kPoseAnchorLead].anchorObject != nullptr) {
-        if (const Transform* above = records[slot + kPoseAnchorLead].anchorObject->transform().parent()) {
-            PrefetchLines(above, sizeof(Transform));
+    if (index + kBonesLead < inSight.size()) {
+        for (const Transform* bone : renderers[inSight[index + kBonesLead]]->bones) {
+            PrefetchLines(bone, sizeof(Transform));
         }
     }
 }
@@ -198,12 +263,9 @@ void WriteSkinMatrices(const SkinnedMeshRenderer& renderer, const Mesh& mesh, Dr
         draw.skinMatrices = out.skinned[last.draw].skinMatrices;
     } else {
         const std::size_t joints = mesh.bindPoses.size();
+        draw.skinMatrices.clear();
         for (std::size_t i = 0; i < joints; ++i) {
-            PrefetchLines(renderer.bones[i], sizeof(Transform));
-        }
-        draw.skinMatrices.resize(joints);
-        for (std::size_t i = 0; i < joints; ++i) {
-            draw.skinMatrices[i] = Multiply(WorldMatrix(*renderer.bones[i]), mesh.bindPoses[i]);
+            draw.skinMatrices.push_back(Multiply(WorldMatrix(*renderer.bones[i]), mesh.bindPoses[i]));
         }
     }
     last = {&renderer, &mesh, static_cast<std::size_t>(&draw - out.skinned.data())};
@@ -216,26 +278,22 @@ void AddSkinnedRenderers(BuildContext& context) {
         return;
     }
     RenderWorldState& state = context.state;
+    UpdateSkinnedCulls(state, *state.registry);
+    // Most dinosaurs are out of sight: the sphere of all their poses culls them before any of
+    // their joints is placed or the renderer itself is read.
+    std::vector<std::uint32_t>& inSight = state.skinnedInSight;
+    CullByPoses(context, inSight);
     const std::vector<SkinnedMeshRenderer*>& renderers = state.registry->skinnedRenderers();
-    state.skinnedRecords.resize(renderers.size());
     LastSkinned last;
-    for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
-        PrefetchSkinnedAhead(renderers, state.skinnedRecords, slot);
+    for (std::size_t index = 0; index < inSight.size(); ++index) {
+        PrefetchInSight(renderers, state, inSight, index);
+        const std::size_t slot = inSight[index];
         const SkinnedMeshRenderer* renderer = renderers[slot];
         const std::shared_ptr<const Mesh>& mesh = renderer->sharedMesh();
         if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
-            continue;
+            continue; // noted, so only until the next build
         }
-        RenderWorldState::SkinnedRecord& record = SkinnedRecordOf(state, slot, mesh);
-        // Most dinosaurs are out of sight: the sphere of all their poses culls them before any of
-        // their joints is placed.
-        if (const SceneObject* holder = PoseAnchorOf(context, record, *renderer)) {
-            const Sphere poses = PoseSphere(record, *renderer, holder->transform());
-            if (!SphereMayShow(context, poses.center, poses.radius)) {
-                CountCulled(context);
-                continue;
-            }
-        }
+        const RenderWorldState::SkinnedRecord& record = SkinnedRecordOf(state, slot, mesh);
         const Transform& anchor = *AnchorOf(*renderer);
         const Vector3 position = anchor.position();
         const Quaternion rotation = anchor.rotation();

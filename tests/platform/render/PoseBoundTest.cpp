@@ -237,6 +237,13 @@ TEST_F(PoseCullTest, ARendererMovedIntoTheViewAfterItsBoundWasMeasuredIsDrawn) {
              rig.root->transform().SetPosition({0, 0, 12});
          },
          true, true},
+        {"the animator is given a clip that reaches farther, and plays it", -30.0f,
+         [](const Rig& rig) {
+             rig.animator->SetClips({Clip("Leap", {Keys("Hips", AnimatedProperty::Translation,
+                                                        CurveInterpolation::Linear, {0}, {0, 0.4f, 40})})});
+             rig.hips->SetLocalPosition({0, 0.4f, 40});
+         },
+         true, true},
         {"game code moves the eye forward", -30.0f,
          [](const Rig& rig) {
              rig.eye->transform().SetLocalPosition({0, 0, 42});

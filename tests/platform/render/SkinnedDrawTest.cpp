@@ -172,6 +172,19 @@ TEST_F(SkinnedDrawTest, EveryChangeToASkinnedRendererShowsInTheNextBuild) {
          {0, 0, 12},
          {0, 1, 12}},
         {"disabled", [](SkinnedMeshRenderer& r, auto) { r.SetEnabled(false); }, false},
+        {"disabled and enabled again",
+         [](SkinnedMeshRenderer& r, auto build) {
+             r.SetEnabled(false);
+             build();
+             r.SetEnabled(true);
+         }},
+        {"its object deactivated", [](SkinnedMeshRenderer& r, auto) { r.object().SetActive(false); }, false},
+        {"its object deactivated and activated again",
+         [](SkinnedMeshRenderer& r, auto build) {
+             r.object().SetActive(false);
+             build();
+             r.object().SetActive(true);
+         }},
     };
     for (const SkinnedChange& change : changes) {
         SCOPED_TRACE(change.name);
@@ -192,6 +205,49 @@ TEST_F(SkinnedDrawTest, EveryChangeToASkinnedRendererShowsInTheNextBuild) {
         EXPECT_PRED2(Near, render::TransformPoint(draw->skinMatrices[0], mesh.positions[0]), change.rootAt);
         EXPECT_PRED2(Near, render::TransformPoint(draw->skinMatrices[1], mesh.positions[1]), change.tipAt);
     }
+}
+
+// A renderer that was not drawable when a build last read it, and is now.
+TEST_F(SkinnedDrawTest, ARendererMadeDrawableAfterABuildIsDrawnInTheNext) {
+    struct Case {
+        std::string name;
+        std::function<void(SkinnedMeshRenderer&)> hide;
+        std::function<void(SkinnedMeshRenderer&)> show;
+    };
+    const std::vector<Case> cases = {
+        {"enabled", [](SkinnedMeshRenderer& r) { r.SetEnabled(false); },
+         [](SkinnedMeshRenderer& r) { r.SetEnabled(true); }},
+        {"its object activated", [](SkinnedMeshRenderer& r) { r.object().SetActive(false); },
+         [](SkinnedMeshRenderer& r) { r.object().SetActive(true); }},
+        {"given a mesh", [](SkinnedMeshRenderer& r) { r.SetMesh(nullptr); },
+         [](SkinnedMeshRenderer& r) { r.SetMesh(ChainMesh(2)); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SkinnedScene fresh;
+        SkinnedMeshRenderer& renderer = fresh.AddChain(2);
+        c.hide(renderer);
+        fresh.Build();
+        ASSERT_EQ(fresh.DrawOf(renderer), nullptr);
+        c.show(renderer);
+        fresh.Build();
+        EXPECT_NE(fresh.DrawOf(renderer), nullptr);
+    }
+}
+
+// A renderer that leaves hands its slot to another, which must be drawn as itself.
+TEST_F(SkinnedDrawTest, ARendererTakingALeaversSlotIsDrawnAsItself) {
+    SkinnedMeshRenderer& leaving = AddChain(2);
+    SkinnedMeshRenderer& staying = AddChain(2);
+    staying.bones[0]->SetPosition({3, 0, 20});
+    Build();
+    ASSERT_EQ(list.skinned.size(), 2u);
+    scene.RemoveComponentNow(leaving);
+    Build();
+    ASSERT_EQ(list.skinned.size(), 1u);
+    const SkinnedDraw* draw = DrawOf(staying);
+    ASSERT_NE(draw, nullptr);
+    EXPECT_PRED2(Near, render::TransformPoint(draw->skinMatrices[0], draw->mesh->positions[0]), Vector3(3, 0, 20));
 }
 
 // A body split into meshes on one skeleton: each renderer's matrices carry its own mesh to where
