@@ -8,19 +8,39 @@
 namespace dino::render {
 namespace {
 
-/// Puts the loose sphere around the renderer in `slot` where its placement, just worked out, now
+/// Puts the loose sphere around the renderer in `slot` where its placement, just read, now
 /// stands, and the sphere around its parent's position (`pivot`) that holds it through turns.
 void PlaceSpheres(RenderWorldState& state, std::size_t slot, const Vector3* pivot) {
-    RenderWorldState::PlacementRecord& placement = state.placements[slot];
     const RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-    const Sphere sphere =
-        PlacedSphere(draw.position, draw.rotation, draw.scale, placement.meshBox, placement.meshRadius);
+    const Sphere sphere = PlacedSphere(draw.position, draw.rotation, draw.scale, draw.meshBox, draw.meshRadius);
     cull.center = sphere.center;
     cull.radius = sphere.radius;
     if (pivot != nullptr) {
-        placement.pivot = {*pivot, Distance(sphere.center, *pivot) + sphere.radius};
+        state.turnRecords[slot].pivot = {*pivot, Distance(sphere.center, *pivot) + sphere.radius};
     }
+}
+
+/// Keeps what a later turn of `parent` about its position leaves of the placement of
+/// `transform`, worked out as Transform::PlaceChild works it out for the parent and then for the
+/// renderer, so that a placement made from it and the turn is the one the transforms would give.
+void KeepTurnParts(RenderWorldState::TurnRecord& turn, const Transform& transform, const Transform& parent) {
+    const Transform* above = parent.parent();
+    turn.aboveKept = above != nullptr;
+    turn.parentRotation = parent.localRotation();
+    Vector3 parentScale = parent.localScale();
+    if (above != nullptr) {
+        const Vector3 aboveScale = above->lossyScale();
+        turn.aboveRotation = above->rotation();
+        turn.parentPosition = above->position() + turn.aboveRotation * Scale(aboveScale, parent.localPosition());
+        parentScale = Scale(aboveScale, parentScale);
+    } else {
+        turn.aboveRotation = Quaternion::Identity();
+        turn.parentPosition = parent.localPosition();
+    }
+    turn.scaledLocalPosition = Scale(parentScale, transform.localPosition());
+    turn.localRotation = transform.localRotation();
+    turn.scale = Scale(parentScale, transform.localScale());
 }
 
 /// Reads the world placement of the renderer in `slot` from its transform alone, and a loose
@@ -28,16 +48,15 @@ void PlaceSpheres(RenderWorldState& state, std::size_t slot, const Vector3* pivo
 /// are culled by that sphere, and their matrix and box are only worked out (`Settle`) for the
 /// rest. Also keeps what a later turn of the parent leaves as it is (see ReadTurnedPlacement).
 void ReadPlacement(RenderWorldState& state, std::size_t slot) {
-    RenderWorldState::PlacementRecord& placement = state.placements[slot];
     RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-    const Transform& transform = *placement.transform;
+    const Transform& transform = *state.transforms[slot];
     draw.position = transform.position();
     draw.rotation = transform.rotation();
     draw.scale = transform.lossyScale();
     cull.exact = false;
     cull.placementStale = false;
-    placement.pivotKept = false;
+    cull.pivotKept = false;
     if (draw.mesh == nullptr) {
         return;
     }
@@ -47,66 +66,65 @@ void ReadPlacement(RenderWorldState& state, std::size_t slot) {
         return;
     }
     PlaceSpheres(state, slot, &parent->position()); // worked out just now, for the renderer's own
-    placement.pivotKept = true;
-    placement.parentLocalPosition = parent->localPosition();
-    placement.parentLocalScale = parent->localScale();
-    placement.parentRotation = parent->localRotation();
-    const Transform* above = parent->parent();
-    placement.aboveKept = above != nullptr;
-    if (above != nullptr) {
-        placement.above = {above->position(), above->rotation(), above->lossyScale()};
-    }
-    placement.local = {transform.localPosition(), transform.localRotation(), transform.localScale()};
+    cull.pivotKept = true;
+    KeepTurnParts(state.turnRecords[slot], transform, *parent);
 }
 
-/// Works out the world matrix and box of the renderer in `slot` from the placement kept.
-void Settle(RenderWorldState& state, std::size_t slot) {
+/// Works out the world matrix and box of the renderer in `slot` placed as given.
+void SettleAt(RenderWorldState& state, std::size_t slot, const Vector3& position, const Quaternion& rotation,
+              const Vector3& scale) {
     RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-    draw.world = Compose(draw.position, draw.rotation, draw.scale);
-    const Box box = TransformBox(draw.world, state.placements[slot].meshBox);
+    draw.world = Compose(position, rotation, scale);
+    const Box box = TransformBox(draw.world, draw.meshBox);
     cull.center = box.center;
     cull.extents = box.extents;
     cull.radius = box.extents.Length();
     cull.exact = true;
 }
 
+/// Works out the world matrix and box of the renderer in `slot` from the placement read.
+void Settle(RenderWorldState& state, std::size_t slot) {
+    const RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
+    SettleAt(state, slot, draw.position, draw.rotation, draw.scale);
+}
+
 /// The renderer in `slot` was only turned about its parent since its placement was read: nothing
 /// it hangs on changed but the parent's local rotation, so its placement is made from the last
 /// rotation noted and the parts kept at the read, without reading a transform. The floats are the
-/// ones the transforms themselves would work out.
+/// ones the transforms themselves would work out (Transform::PlaceChild for the parent, then for
+/// the renderer, with the parts that do not depend on the turn worked out at the read).
 void ReadTurnedPlacement(RenderWorldState& state, std::size_t slot) {
-    const RenderWorldState::PlacementRecord& placement = state.placements[slot];
-    RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
-    const WorldPlacement pivot =
-        placement.aboveKept
-            ? Transform::PlaceChild(placement.above, placement.parentLocalPosition, placement.parentRotation,
-                                    placement.parentLocalScale)
-            : WorldPlacement{placement.parentLocalPosition, placement.parentRotation, placement.parentLocalScale};
-    const WorldPlacement own =
-        Transform::PlaceChild(pivot, placement.local.position, placement.local.rotation, placement.local.scale);
-    draw.position = own.position;
-    draw.rotation = own.rotation;
-    draw.scale = own.scale;
+    const RenderWorldState::TurnRecord& turn = state.turnRecords[slot];
+    const Quaternion parentRotation =
+        turn.aboveKept ? (turn.aboveRotation * turn.parentRotation).Normalized() : turn.parentRotation;
+    const Vector3 position = turn.parentPosition + parentRotation * turn.scaledLocalPosition;
+    const Quaternion rotation = (parentRotation * turn.localRotation).Normalized();
     state.cullRecords[slot].placementStale = false;
     // The sphere around the parent, which holds the renderer through any turn, was not culled, so
     // a loose sphere would hardly cull it either: the exact box is made at once. The pivot sphere
     // stays as it was, a turn keeping every distance from the parent's position.
-    Settle(state, slot);
+    SettleAt(state, slot, position, rotation, turn.scale);
 }
 
 /// The renderer in `slot` was only turned about its parent's position since its placement was
 /// read (a spinning pickup's look): the sphere around that position holds it wherever the turn
-/// took it, so it is culled by that sphere, and its placement is read only if the sphere does
-/// not cull it. Most spinning pickups are out of sight and are not read at all.
+/// took it, so it is culled by that sphere, and its placement is made only if the sphere does
+/// not cull it. Most spinning pickups are out of sight and are not placed at all.
 void KeepAroundPivot(RenderWorldState& state, std::size_t slot, const Quaternion& parentRotation) {
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-    RenderWorldState::PlacementRecord& placement = state.placements[slot];
-    placement.parentRotation = parentRotation;
-    cull.center = placement.pivot.center;
-    cull.radius = placement.pivot.radius;
+    RenderWorldState::TurnRecord& turn = state.turnRecords[slot];
+    turn.parentRotation = parentRotation;
+    cull.center = turn.pivot.center;
+    cull.radius = turn.pivot.radius;
     cull.exact = false;
     cull.placementStale = true;
+}
+
+/// Keeps the grid in step with the slot's cull sphere, after every change of it.
+void PlaceInGrid(RenderWorldState& state, std::size_t slot) {
+    const RenderWorldState::CullRecord& cull = state.cullRecords[slot];
+    state.cullGrid.Place(static_cast<std::uint32_t>(slot), cull.drawable, cull.center, cull.radius);
 }
 
 /// Reads everything a build needs of the renderer in `slot`.
@@ -118,8 +136,9 @@ void ReadRecord(RenderWorldState& state, const MeshRenderer& renderer, std::size
     draw.mesh = mesh.get();
     draw.lookCount = 0;
     draw.moreLooks.clear();
-    const Box meshBox = mesh != nullptr ? state.BoundsOf(mesh) : Box{};
-    state.placements[slot] = {&renderer.transform(), meshBox, meshBox.extents.Length()};
+    draw.meshBox = mesh != nullptr ? state.BoundsOf(mesh) : Box{};
+    draw.meshRadius = draw.meshBox.extents.Length();
+    state.transforms[slot] = &renderer.transform();
     ReadPlacement(state, slot);
     if (mesh == nullptr) {
         return;
@@ -146,14 +165,14 @@ void ReadRecord(RenderWorldState& state, const MeshRenderer& renderer, std::size
 constexpr std::size_t kChunk = 32;
 
 bool KeptAroundPivot(const RenderWorldState& state, const RendererRegistry::ChangedSlot& change) {
-    return change.turnedAboutParent && state.placements[change.slot].pivotKept;
+    return change.turnedAboutParent && state.cullRecords[change.slot].pivotKept;
 }
 
 /// The transform to fetch for a note that asks for the placement alone and will read it.
 const Transform* KeptTransform(const RenderWorldState& state, const RendererRegistry::ChangedSlot& change,
                                std::size_t slots) {
     return change.placementOnly && change.slot < slots && !KeptAroundPivot(state, change)
-               ? state.placements[change.slot].transform
+               ? state.transforms[change.slot]
                : nullptr;
 }
 
@@ -184,105 +203,150 @@ void PrefetchChunk(const RenderWorldState& state, const RendererRegistry::Change
 // by the time the next build reads them: the game's frame in between walks far more memory. So
 // the records of the slots a loop is about to visit are asked for this many visits ahead.
 constexpr std::size_t kRecordLead = 8;
+// The lines of a draw record that making a box and drawing read: the matrix, the mesh and looks.
+constexpr std::size_t kDrawnLines = 128;
 
-void PrefetchRecords(const RenderWorldState& state, std::size_t slot) {
-    if (slot < state.placements.size()) {
-        PrefetchLines(&state.placements[slot], sizeof(RenderWorldState::PlacementRecord));
-        PrefetchLines(&state.cullRecords[slot], sizeof(RenderWorldState::CullRecord));
+/// Asks for the kept records a note of the slot reads and writes: the cull record, and the turn
+/// record's first line for a turn, or the whole turn and draw records for a read.
+void PrefetchRecords(const RenderWorldState& state, const RendererRegistry::ChangedSlot& change) {
+    if (change.slot >= state.cullRecords.size()) {
+        return;
     }
-}
-
-/// Reads the placements of the turned renderers whose sphere around their parent's position is
-/// not culled; the others are not read at all.
-void ReadTurnedInSight(RenderWorldState& state) {
-    const std::vector<std::uint32_t>& slots = state.turnedInSight;
-    for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (i + kRecordLead < slots.size()) {
-            const std::uint32_t ahead = slots[i + kRecordLead];
-            PrefetchRecords(state, ahead);
-            PrefetchLines(&state.drawRecords[ahead], sizeof(RenderWorldState::DrawRecord));
-        }
-        ReadTurnedPlacement(state, slots[i]);
+    __builtin_prefetch(&state.cullRecords[change.slot]);
+    if (KeptAroundPivot(state, change)) {
+        __builtin_prefetch(&state.turnRecords[change.slot]);
+        return;
     }
+    PrefetchLines(&state.turnRecords[change.slot], sizeof(RenderWorldState::TurnRecord));
+    PrefetchLines(&state.drawRecords[change.slot], sizeof(RenderWorldState::DrawRecord));
 }
 
 /// Brings the kept records in step with the registry: every slot on the first build, then only
 /// the slots it noted as changed, and of those noted only as moved just the placement.
-void UpdateRecords(const BuildContext& context, RenderWorldState& state, RendererRegistry& registry) {
+void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
     const std::vector<MeshRenderer*>& renderers = registry.meshRenderers();
     state.cullRecords.resize(renderers.size());
     state.drawRecords.resize(renderers.size());
-    state.placements.resize(renderers.size());
+    state.turnRecords.resize(renderers.size());
+    state.transforms.resize(renderers.size());
+    state.cullGrid.Resize(renderers.size());
     registry.TakeChangedMeshSlots(state.changedSlots);
     if (!state.recordsPrimed) {
         for (std::size_t slot = 0; slot < renderers.size(); ++slot) {
             ReadRecord(state, *renderers[slot], slot);
+            PlaceInGrid(state, slot);
         }
         state.recordsPrimed = true;
         return;
     }
     const std::vector<RendererRegistry::ChangedSlot>& changes = state.changedSlots;
-    state.turnedInSight.clear();
     for (std::size_t begin = 0; begin < changes.size(); begin += kChunk) {
         const std::size_t end = std::min(begin + kChunk, changes.size());
         PrefetchChunk(state, &changes[begin], end - begin, renderers);
         for (std::size_t index = begin; index < end; ++index) {
             if (index + kRecordLead < changes.size()) {
-                PrefetchRecords(state, changes[index + kRecordLead].slot);
+                PrefetchRecords(state, changes[index + kRecordLead]);
             }
             const RendererRegistry::ChangedSlot& change = changes[index];
             if (change.slot >= renderers.size()) {
                 continue;
             }
-            if (change.placementOnly && state.placements[change.slot].transform != nullptr) {
+            if (change.placementOnly && state.transforms[change.slot] != nullptr) {
                 if (KeptAroundPivot(state, change)) {
                     KeepAroundPivot(state, change.slot, change.parentRotation);
-                    const Sphere& pivot = state.placements[change.slot].pivot;
-                    if (SphereMayShow(context, pivot.center, pivot.radius)) {
-                        state.turnedInSight.push_back(change.slot);
-                    }
                 } else {
                     ReadPlacement(state, change.slot);
                 }
             } else {
                 ReadRecord(state, *renderers[change.slot], change.slot);
             }
+            PlaceInGrid(state, change.slot);
         }
     }
-    ReadTurnedInSight(state);
 }
 
-} // namespace
-
-void AddMeshRenderers(BuildContext& context) {
-    if (context.state.registry == nullptr) {
-        return;
+/// The first pass: the grid's cells are tested, and then every drawable slot in a cell not culled
+/// is tested by its own sphere, once. Those culled either way are counted, the others listed (in
+/// slot order) for the second pass.
+void CollectInSight(BuildContext& context, RenderWorldState& state) {
+    CullGrid& grid = state.cullGrid;
+    if (grid.WantsTightening()) {
+        grid.Tighten([&](std::uint32_t slot) {
+            const RenderWorldState::CullRecord& cull = state.cullRecords[slot];
+            return Sphere{cull.center, cull.radius};
+        });
     }
-    RenderWorldState& state = context.state;
-    UpdateRecords(context, state, *state.registry);
-    for (std::size_t slot = 0; slot < state.cullRecords.size(); ++slot) {
+    grid.Test(context);
+    state.inSight.clear();
+    std::int32_t culled = 0;
+    const auto slots = static_cast<std::uint32_t>(state.cullRecords.size());
+    for (std::uint32_t slot = 0; slot < slots; ++slot) {
+        if (!grid.InCell(slot)) {
+            continue;
+        }
+        const RenderWorldState::CullRecord& cull = state.cullRecords[slot];
+        if (grid.MayShow(slot) && SphereMayShow(context, cull.center, cull.radius)) {
+            state.inSight.push_back(slot);
+        } else {
+            ++culled;
+        }
+    }
+    CountCulled(context, culled);
+}
+
+/// Asks for what making the slot's box reads and writes: the draw record, and the placement
+/// kept when the placement is still to be made from it.
+void PrefetchForPlacing(const RenderWorldState& state, std::uint32_t slot) {
+    if (state.cullRecords[slot].placementStale) {
+        PrefetchLines(&state.drawRecords[slot], kDrawnLines);
+        PrefetchLines(&state.turnRecords[slot], sizeof(RenderWorldState::TurnRecord));
+    } else {
+        PrefetchLines(&state.drawRecords[slot], sizeof(RenderWorldState::DrawRecord));
+    }
+}
+
+/// The second pass, over the slots the first did not cull: a slot whose box is still to be made
+/// (a turned renderer's placement first) gets it, and is tested again by the sphere around that
+/// box; those it culls are counted and dropped, the rest keep their slot order. Done apart from
+/// the drawing, as one tight loop of placements runs markedly faster than placements mixed
+/// with the batches' work.
+void MakeBoxesInSight(BuildContext& context, RenderWorldState& state) {
+    std::vector<std::uint32_t>& slots = state.inSight;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (i + kRecordLead < slots.size()) {
+            PrefetchForPlacing(state, slots[i + kRecordLead]);
+        }
+        const std::uint32_t slot = slots[i];
         RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-        if (!cull.drawable) {
-            continue;
-        }
-        if (!SphereMayShow(context, cull.center, cull.radius)) {
-            CountCulled(context);
-            continue;
-        }
-        if (cull.placementStale) {
-            ReadTurnedPlacement(state, slot);
-            if (!SphereMayShow(context, cull.center, cull.radius)) {
-                CountCulled(context);
-                continue;
-            }
-        }
         if (!cull.exact) {
-            Settle(state, slot);
+            if (cull.placementStale) {
+                ReadTurnedPlacement(state, slot);
+            } else {
+                Settle(state, slot);
+            }
+            PlaceInGrid(state, slot);
             if (!SphereMayShow(context, cull.center, cull.radius)) {
                 CountCulled(context);
                 continue;
             }
         }
+        slots[kept++] = slot;
+    }
+    slots.resize(kept);
+}
+
+/// The last pass, over the slots left, each with its exact box, in slot order (so the batches
+/// get their instances in the order of the registry): what the exact tests keep goes into the
+/// batches.
+void DrawInSight(BuildContext& context, RenderWorldState& state) {
+    const std::vector<std::uint32_t>& slots = state.inSight;
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        if (i + kRecordLead < slots.size()) {
+            PrefetchLines(&state.drawRecords[slots[i + kRecordLead]], kDrawnLines);
+        }
+        const std::uint32_t slot = slots[i];
+        const RenderWorldState::CullRecord& cull = state.cullRecords[slot];
         const Passes passes =
             Cull(context, {cull.center, cull.extents}, MayCast(context, cull.center, cull.extents.Length()));
         if (!passes.any()) {
@@ -295,6 +359,19 @@ void AddMeshRenderers(BuildContext& context) {
                               {draw.world, look.color}, passes.view, passes.shadow, passes.distance);
         }
     }
+}
+
+} // namespace
+
+void AddMeshRenderers(BuildContext& context) {
+    if (context.state.registry == nullptr) {
+        return;
+    }
+    RenderWorldState& state = context.state;
+    UpdateRecords(state, *state.registry);
+    CollectInSight(context, state);
+    MakeBoxesInSight(context, state);
+    DrawInSight(context, state);
 }
 
 } // namespace dino::render

@@ -12,6 +12,7 @@
 #include "platform/Scene.h"
 #include "platform/Transform.h"
 #include "platform/internal/render/BatchTable.h"
+#include "platform/internal/render/CullGrid.h"
 #include "platform/internal/render/ParticleSimulation.h"
 #include "platform/internal/render/PoseBounds.h"
 #include "platform/internal/render/RenderMath.h"
@@ -60,8 +61,10 @@ struct RenderWorldState {
 
     /// What a build reads of a mesh renderer, kept by registry slot and read again only when
     /// the registry notes the slot as changed (see RendererRegistry::TakeChangedMeshSlots). Split
-    /// in two: the cull record every build reads for every slot, packed tight, and the rest,
-    /// read only for renderers that are drawn.
+    /// by who reads it: the cull record every build reads for every slot, packed tight; the draw
+    /// record, read for renderers that are drawn; the turn record, for renderers on a turning
+    /// parent. The draw and turn records start on a cache line, so a build reading one part of a
+    /// record reads only that part's lines.
     struct CullRecord {
         Vector3 center;        // of the world box
         float radius = 0.0f;   // of the sphere around the box
@@ -71,54 +74,63 @@ struct RenderWorldState {
         // the box and the draw record's matrix are still to be worked out from the placement kept.
         bool exact = false;
         // The renderer's parent turned since its placement was last read: the sphere is the one
-        // around the parent's position, and the placement is to be read before anything else.
+        // around the parent's position, and the placement is to be made from the turn record
+        // before anything else.
         bool placementStale = false;
+        bool pivotKept = false; // the renderer has a parent, and the turn record is filled
     };
     struct SubMeshLook {
         Color color;
         float smoothness = 0.0f;
     };
-    struct DrawRecord {
-        Matrix4x4 world; // up to date once the cull record is exact
-        Vector3 position;
-        Quaternion rotation;
-        Vector3 scale;
+    struct alignas(64) DrawRecord {
+        Matrix4x4 world; // up to date once the cull record is exact (a line of its own)
+        // The next line: what drawing and making the box read.
         const Mesh* mesh = nullptr; // kept alive by the renderer, whose changes are noted
         // One look per sub-mesh (at least one): the first kept here, as most meshes have only one,
         // the rest on the heap.
         std::uint32_t lookCount = 0;
         SubMeshLook firstLook;
+        render::Box meshBox;     // the mesh's own-space box
+        float meshRadius = 0.0f; // the box's half-diagonal
+        // The placement read from the transform, for a matrix still to be made (not kept for a
+        // placement made from the turn record).
+        Vector3 position;
+        Quaternion rotation;
+        Vector3 scale;
         std::vector<SubMeshLook> moreLooks;
         const SubMeshLook& LookOf(std::size_t sub) const { return sub == 0 ? firstLook : moreLooks[sub - 1]; }
     };
-    /// Where the slot's renderer stands and its mesh's own-space box: a renderer noted only as
-    /// moved is read again from its transform alone, without touching the renderer.
-    struct PlacementRecord {
-        const Transform* transform = nullptr; // the renderer's own, as long as it holds the slot
-        render::Box meshBox;
-        float meshRadius = 0.0f; // the box's half-diagonal
-        // A sphere around the parent's world position, as it was when the placement was read,
-        // holding the renderer however the parent turns about that position (none: no parent).
-        bool pivotKept = false;
+    /// A renderer under a parent, as its placement was last read from the transforms: what a
+    /// later turn of the parent about its own position leaves as it is, so the placement after
+    /// such turns is made from this and the parent's new local rotation alone (handed over with
+    /// the registry's note), without reading a transform. The parts that do not depend on that
+    /// rotation are kept worked out, as the transforms work them out.
+    struct alignas(64) TurnRecord {
+        // The first line: what every turn note reads and writes.
+        Quaternion parentRotation; // the parent's local rotation at the last turn noted
+        // A sphere around the parent's world position, holding the renderer however the parent
+        // turns about that position.
         render::Sphere pivot{};
-        // Kept with the pivot: what the placement is made of besides the parent's local rotation,
-        // which is all a turn about the parent changes. The placement after such turns is made
-        // from these and that rotation alone (handed over with the registry's note), as the
-        // transforms would work it out, without reading a transform.
-        bool aboveKept = false; // the parent has a parent of its own, placed at `above`
-        WorldPlacement above{}; // as it was when the placement was read
-        // A turn leaves the parent's local position and scale as they were.
-        Vector3 parentLocalPosition{};
-        Vector3 parentLocalScale{};
-        Quaternion parentRotation{}; // the parent's local rotation at the last turn noted
-        WorldPlacement local{};      // the renderer's own local values (position, rotation, scale)
+        Quaternion aboveRotation; // the world rotation of the parent's parent
+        Vector3 parentPosition;   // the parent's world position
+        bool aboveKept = false;   // the parent has a parent of its own
+        // The next line: the renderer's own local values, with the parent's world scale applied
+        // where the transforms apply it.
+        Vector3 scaledLocalPosition;
+        Quaternion localRotation;
+        Vector3 scale; // the renderer's world scale
     };
     std::vector<CullRecord> cullRecords;
     std::vector<DrawRecord> drawRecords;
-    std::vector<PlacementRecord> placements;
+    std::vector<TurnRecord> turnRecords;
+    // The renderer's own transform, as long as it holds the slot: a renderer noted only as moved
+    // is read again from its transform alone, without touching the renderer.
+    std::vector<const Transform*> transforms;
+    render::CullGrid cullGrid;                               // the drawable slots by where their cull spheres lie
     bool recordsPrimed = false;                              // false: every slot is read on the next build
     std::vector<RendererRegistry::ChangedSlot> changedSlots; // scratch for the registry's notes
-    std::vector<std::uint32_t> turnedInSight;                // scratch: turned renderers whose placement is to be read
+    std::vector<std::uint32_t> inSight;                      // scratch: drawable slots whose sphere was not culled
 
     /// What a build keeps of a skinned renderer, by registry slot: its mesh and that mesh's box
     /// widened for moving limbs. Skinned renderers are read every build (their bones move); this

@@ -77,4 +77,11 @@ void CountCulled(BuildContext& context) {
     stats.shadowCulled += context.shadows ? 1 : 0;
 }
 
+void CountCulled(BuildContext& context, std::int32_t count) {
+    DrawListStats& stats = context.out.stats;
+    stats.considered += count;
+    stats.culled += count;
+    stats.shadowCulled += context.shadows ? count : 0;
+}
+
 } // namespace dino::render

@@ -50,6 +50,8 @@ bool MayCast(const BuildContext& context, const Vector3& center, float radius);
 bool SphereMayShow(const BuildContext& context, const Vector3& center, float radius);
 /// Counts a caster culled for both passes, as Cull would.
 void CountCulled(BuildContext& context);
+/// Counts `count` casters culled for both passes, as that many calls of CountCulled would.
+void CountCulled(BuildContext& context, std::int32_t count);
 
 // The registry's renderers lie scattered on the heap, and a build reads a few fields of each (its
 // mesh, its object's activity, its transform's world version), so a build of thousands of mostly

@@ -22,6 +22,7 @@ struct Seen {
 class TwoCubes : public RenderTest {
 public:
     using RenderTest::Build;
+    using RenderTest::list;
     using RenderTest::scene;
 
     TwoCubes() {
@@ -96,6 +97,20 @@ const std::vector<Change>& Changes() {
              r.transform().SetPosition({0, 0, -30});
          },
          false},
+        {"moved across the ground, far ahead",
+         [](Scene&, MeshRenderer& r, SceneObject&) {
+             r.transform().SetPosition({40, 0, 120});
+         },
+         true,
+         {40, 0, 120}},
+        {"moved far behind, then back ahead",
+         [](Scene&, MeshRenderer& r, SceneObject&) {
+             r.transform().SetPosition({0, 0, -150});
+             r.transform().position(); // read there, then moved on
+             r.transform().SetPosition({-30, 5, 90});
+         },
+         true,
+         {-30, 5, 90}},
         {"parent moved",
          [](Scene&, MeshRenderer&, SceneObject& p) {
              p.transform().SetPosition({4, 0, 15});
@@ -204,6 +219,13 @@ const std::vector<Change>& Changes() {
          },
          true,
          {0, 0, 15}},
+        {"parent moved far ahead, then turned",
+         [](Scene&, MeshRenderer&, SceneObject& p) {
+             p.transform().SetPosition({-40, 0, 140});
+             p.transform().Rotate(Vector3::Up(), 30.0f);
+         },
+         true,
+         {-40, 0, 140}},
         {"parent turned, then moved",
          [](Scene&, MeshRenderer&, SceneObject& p) {
              p.transform().Rotate(Vector3::Up(), 30.0f);
@@ -329,26 +351,36 @@ TEST_F(ChangesBetweenBuildsTest, ARendererOnASpinningParentIsDrawnWhereTheTurnsT
 // surroundings and its new turn: the matrix drawn must be the very one its transform gives, under
 // a holder that is turned and stretched itself.
 TEST_F(ChangesBetweenBuildsTest, ARendererOnATurningParentIsDrawnWithTheMatrixItsTransformGives) {
-    Transform& holder = *parent->transform().parent();
-    holder.SetRotation(Quaternion::Euler({10, 20, 5}));
-    holder.SetLocalScale({1.5f, 0.8f, 1.2f});
-    parent->transform().SetPosition({-2, 0, 10});
-    first->transform().SetLocalPosition({0.5f, 0.2f, 0.1f});
-    first->transform().SetLocalRotation(Quaternion::Euler({0, 30, 0}));
-    first->transform().SetLocalScale({0.7f, 1.0f, 1.3f});
-    Build();
-    for (int frame = 0; frame < 4; ++frame) {
-        SCOPED_TRACE(frame);
-        parent->transform().Rotate(Vector3::Up(), 25.0f);
-        Build();
-        const DrawInstance* drawn = nullptr;
-        for (const DrawBatch& batch : list.batches) {
-            for (const DrawInstance& instance : batch.instances) {
-                drawn = instance.color == kBlue ? &instance : drawn;
-            }
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "under a holder" : "on a parent of its own");
+        TwoCubes cubes;
+        Transform& parent = cubes.parent->transform();
+        Transform& holder = *parent.parent();
+        holder.SetRotation(Quaternion::Euler({10, 20, 5}));
+        holder.SetLocalScale({1.5f, 0.8f, 1.2f});
+        if (!held) {
+            parent.SetParent(nullptr);
+            parent.SetLocalScale({1.1f, 0.9f, 1.4f});
         }
-        ASSERT_NE(drawn, nullptr);
-        EXPECT_EQ(drawn->world, render::WorldMatrix(first->transform()));
+        parent.SetPosition({-2, 0, 10});
+        Transform& own = cubes.first->transform();
+        own.SetLocalPosition({0.5f, 0.2f, 0.1f});
+        own.SetLocalRotation(Quaternion::Euler({0, 30, 0}));
+        own.SetLocalScale({0.7f, 1.0f, 1.3f});
+        cubes.Build();
+        for (int frame = 0; frame < 4; ++frame) {
+            SCOPED_TRACE(frame);
+            parent.Rotate(Vector3::Up(), 25.0f);
+            cubes.Build();
+            const DrawInstance* drawn = nullptr;
+            for (const DrawBatch& batch : cubes.list.batches) {
+                for (const DrawInstance& instance : batch.instances) {
+                    drawn = instance.color == kBlue ? &instance : drawn;
+                }
+            }
+            ASSERT_NE(drawn, nullptr);
+            EXPECT_EQ(drawn->world, render::WorldMatrix(own));
+        }
     }
 }
 

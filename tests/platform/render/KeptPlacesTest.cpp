@@ -3,6 +3,7 @@
 // first time builds: same batches, same instances in the same order.
 #include <functional>
 #include <memory>
+#include <random>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -162,6 +163,128 @@ TEST(KeptPlacesTest, AWorldThatSawEveryChangeBuildsWhatAFreshWorldBuilds) {
             Steps()[s](fresh);
         }
         fresh.Build();
+        ASSERT_GT(fresh.list.batches.size(), 0u);
+        ExpectSameList(kept.list, fresh.list);
+    }
+}
+
+// A grove far wider than the view: pickups spinning on their holders, things standing, moving a
+// little or across the grove, switched off and on, removed and added, while the camera turns, so
+// the renderers come and go through the view, the light's box and the cells the world groups
+// them by.
+struct Grove {
+    static constexpr int kCount = 300;
+
+    Grove() {
+        QualityLevelSettings level;
+        level.shadowMapSize = 2048;
+        level.drawDistance = 120.0f;
+        level.smallCasterDistance = 30.0f;
+        InstallApplication(scene, ApplicationSettings{{"Rich"}, 0});
+        world = &InstallRenderWorld(scene, {level});
+        SceneObject& eye = scene.CreateObject("Eye");
+        camera = &eye.AddComponent<Camera>();
+        camera->fieldOfView = 60.0f;
+        camera->nearClipPlane = 0.3f;
+        camera->farClipPlane = 1000.0f;
+        SceneObject& sun = scene.CreateObject("Sun");
+        sun.transform().SetRotation(Quaternion::Euler({50, 30, 0}));
+        sun.AddComponent<DirectionalLight>().shadows = true;
+        std::mt19937 random(11);
+        for (int i = 0; i < kCount; ++i) {
+            Add(random, i % 3 == 0);
+        }
+    }
+
+    // A renderer somewhere in the grove; `spinning`: as a pickup's look, under a holder that turns.
+    void Add(std::mt19937& random, bool spinning) {
+        std::uniform_real_distribution<float> across(-150.0f, 150.0f);
+        const Vector3 at{across(random), 0.0f, across(random)};
+        SceneObject& object = scene.CreateObject("Thing");
+        MeshRenderer& renderer = object.AddComponent<MeshRenderer>();
+        renderer.SetPrimitive(objects.size() % 2 == 0 ? PrimitiveType::Cube : PrimitiveType::Sphere,
+                              Color{0.5f, static_cast<float>(objects.size() % 7) / 7.0f, 0.5f, 1.0f});
+        if (spinning) {
+            SceneObject& holder = scene.CreateObject("Holder");
+            holder.transform().SetPosition(at);
+            SceneObject& spinner = scene.CreateObject("Spinner");
+            spinner.transform().SetParent(&holder.transform(), false);
+            spinner.transform().SetLocalPosition({0, 1, 0});
+            object.transform().SetParent(&spinner.transform(), false);
+            object.transform().SetLocalPosition({0.4f, 0, 0});
+            object.transform().SetLocalScale({0.6f, 0.6f, 0.6f});
+            spinners.push_back(&spinner.transform());
+        } else {
+            object.transform().SetPosition(at);
+        }
+        objects.push_back(&object);
+    }
+
+    // One frame's changes, the same for every grove given the same `frame`.
+    void Step(int frame) {
+        std::mt19937 random(static_cast<unsigned>(100 + frame));
+        std::uniform_int_distribution<std::size_t> anyOne(0, objects.size() - 1);
+        std::uniform_real_distribution<float> across(-150.0f, 150.0f);
+        for (Transform* spinner : spinners) {
+            spinner->Rotate(Vector3::Up(), 37.0f);
+        }
+        for (int i = 0; i < 12; ++i) {
+            SceneObject* object = objects[anyOne(random)];
+            if (object == nullptr) {
+                continue;
+            }
+            Transform& transform = object->transform();
+            switch (i % 4) {
+            case 0: // a step aside
+                transform.SetPosition(transform.position() + Vector3{1.5f, 0.0f, -2.0f});
+                break;
+            case 1: // across the grove
+                transform.SetPosition({across(random), 0.5f, across(random)});
+                break;
+            case 2:
+                object->SetActive(!object->activeSelf());
+                break;
+            default:
+                transform.SetLocalScale(transform.localScale() * 1.5f);
+                break;
+            }
+        }
+        const std::size_t gone = anyOne(random);
+        if (objects[gone] != nullptr) {
+            scene.RemoveNow(*objects[gone]);
+            objects[gone] = nullptr;
+        }
+        Add(random, frame % 2 == 0);
+        camera->transform().SetPositionAndRotation({across(random) * 0.3f, 2.0f, across(random) * 0.3f},
+                                                   Quaternion::Euler({5.0f, 47.0f * static_cast<float>(frame), 0}));
+    }
+
+    const DrawList& Build() {
+        world->Build(scene, 1.0f, list);
+        return list;
+    }
+
+    Scene scene;
+    RenderWorld* world = nullptr;
+    Camera* camera = nullptr;
+    std::vector<SceneObject*> objects;
+    std::vector<Transform*> spinners;
+    DrawList list;
+};
+
+TEST(KeptPlacesTest, AWorldThatSawAGroveChangeFrameByFrameBuildsWhatAFreshWorldBuilds) {
+    Grove kept;
+    kept.Build();
+    for (int frame = 0; frame < 14; ++frame) {
+        SCOPED_TRACE(frame);
+        kept.Step(frame);
+        kept.Build();
+        Grove fresh;
+        for (int f = 0; f <= frame; ++f) {
+            fresh.Step(f);
+        }
+        fresh.Build();
+        ASSERT_GT(fresh.list.stats.culled, 0);
         ASSERT_GT(fresh.list.batches.size(), 0u);
         ExpectSameList(kept.list, fresh.list);
     }
