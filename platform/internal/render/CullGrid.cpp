@@ -49,22 +49,42 @@ void CullGrid::Place(std::uint32_t slot, bool drawable, const Vector3& center, f
     }
     cell = CellAt(center);
     Grow(cells_[cell], center, radius);
+    if (cell < cellSight_.size() && cellSight_[cell] == Sight::Inside) {
+        cellSight_[cell] = Sight::Partly; // the box tested is no longer the cell's
+    }
+}
+
+bool CullGrid::KeptInside(std::uint32_t slot, const Vector3& center, float radius) const {
+    const std::uint32_t cell = cellOf_[slot];
+    return cell < cellSight_.size() && cellSight_[cell] == Sight::Inside && Holds(cells_[cell], center, radius);
 }
 
 void CullGrid::Test(const BuildContext& context) {
-    cellShows_.resize(cells_.size());
-    cellShows_[kOpenCell] = 1;
+    cellSight_.resize(cells_.size());
+    cellSight_[kOpenCell] = Sight::Partly;
     const bool nearby = WithinReach(context.eye);
     for (std::size_t index = 1; index < cells_.size(); ++index) {
         const Cell& cell = cells_[index];
         if (!nearby || cell.low.x > cell.high.x) {
-            cellShows_[index] = 1;
+            cellSight_[index] = Sight::Partly;
             continue;
         }
         const Vector3 center = (cell.low + cell.high) * 0.5f;
         const float radius = ((cell.high - cell.low) * 0.5f).Length() + kMargin;
-        cellShows_[index] = SphereMayShow(context, center, radius) ? 1 : 0;
+        cellSight_[index] = SightOf(context, center, radius);
     }
+}
+
+CullGrid::Sight CullGrid::SightOf(const BuildContext& context, const Vector3& center, float radius) {
+    if (!SphereMayShow(context, center, radius)) {
+        return Sight::Culled;
+    }
+    // A sphere with a negative radius overlaps the view only when the sphere of that radius lies
+    // on the inner side of every plane.
+    const float reach = radius + kMargin;
+    const bool inside =
+        Distance(context.eye, center) + reach <= context.drawDistance && context.frustum.OverlapsSphere(center, -reach);
+    return inside ? Sight::Inside : Sight::Partly;
 }
 
 std::uint32_t CullGrid::CellAt(const Vector3& center) {

@@ -33,10 +33,19 @@ public:
     /// Whether so many slots left their cells that the bounds are worth making tight again.
     bool WantsTightening() const { return moves_ > cellOf_.size() / 4 + 64; }
 
-    /// Whether `slot` is drawable and in a cell the last Test did not cull. False and drawable:
-    /// culled by its cell.
+    /// What the last Test found of a cell.
+    enum class Sight : std::int32_t {
+        Culled = 0, // the sphere test culls every sphere in it
+        Partly = 1, // each sphere in it is to be tested
+        Inside = 2, // inside the view and the draw distance: the sphere test keeps every sphere in it
+    };
+    /// Whether `slot` is drawable (in a cell).
     bool InCell(std::uint32_t slot) const { return cellOf_[slot] != kNoCell; }
-    bool MayShow(std::uint32_t slot) const { return cellShows_[cellOf_[slot]] != 0; }
+    /// What the last Test found of the cell of `slot`, which is in a cell.
+    Sight SightOf(std::uint32_t slot) const { return cellSight_[cellOf_[slot]]; }
+    /// Whether the sphere, new for `slot` since the last Test, lies in the slot's cell as tested and
+    /// that cell was found inside: the sphere test would keep it. Ask before placing the sphere.
+    bool KeptInside(std::uint32_t slot, const Vector3& center, float radius) const;
 
     /// Makes every bound tight around the spheres now in its cell (`sphereOf(slot)` gives the
     /// slot's centre and radius).
@@ -55,6 +64,7 @@ private:
         std::uint64_t key = 0; // its packed (x, z) cell coordinates
     };
 
+    static Sight SightOf(const BuildContext& context, const Vector3& center, float radius);
     std::uint32_t CellAt(const Vector3& center);
     static bool Holds(const Cell& cell, const Vector3& center, float radius);
     static void Grow(Cell& cell, const Vector3& center, float radius);
@@ -63,7 +73,7 @@ private:
 
     std::vector<std::uint32_t> cellOf_; // by slot
     std::vector<Cell> cells_{Cell{}};   // the open cell first
-    std::vector<std::uint8_t> cellShows_{1};
+    std::vector<Sight> cellSight_{Sight::Partly};
     std::unordered_map<std::uint64_t, std::uint32_t> cellIndex_; // by packed (x, z) cell coordinates
     std::size_t moves_ = 0; // slots that left a cell since the bounds were last made tight
 };

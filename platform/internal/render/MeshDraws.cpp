@@ -265,6 +265,17 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
     }
 }
 
+/// Asks for what making the slot's box reads and writes: the draw record, and the placement
+/// kept when the placement is still to be made from it.
+void PrefetchForPlacing(const RenderWorldState& state, std::uint32_t slot) {
+    if (state.cullRecords[slot].placementStale) {
+        PrefetchLines(&state.drawRecords[slot], kDrawnLines);
+        PrefetchLines(&state.turnRecords[slot], sizeof(RenderWorldState::TurnRecord));
+    } else {
+        PrefetchLines(&state.drawRecords[slot], sizeof(RenderWorldState::DrawRecord));
+    }
+}
+
 /// The first pass: the grid's cells are tested, and then every drawable slot in a cell not culled
 /// is tested by its own sphere, once. Those culled either way are counted, the others listed (in
 /// slot order) for the second pass.
@@ -284,25 +295,16 @@ void CollectInSight(BuildContext& context, RenderWorldState& state) {
         if (!grid.InCell(slot)) {
             continue;
         }
-        const RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-        if (grid.MayShow(slot) && SphereMayShow(context, cull.center, cull.radius)) {
+        const CullGrid::Sight sight = grid.SightOf(slot);
+        if (sight == CullGrid::Sight::Inside ||
+            (sight == CullGrid::Sight::Partly &&
+             SphereMayShow(context, state.cullRecords[slot].center, state.cullRecords[slot].radius))) {
             state.inSight.push_back(slot);
         } else {
             ++culled;
         }
     }
     CountCulled(context, culled);
-}
-
-/// Asks for what making the slot's box reads and writes: the draw record, and the placement
-/// kept when the placement is still to be made from it.
-void PrefetchForPlacing(const RenderWorldState& state, std::uint32_t slot) {
-    if (state.cullRecords[slot].placementStale) {
-        PrefetchLines(&state.drawRecords[slot], kDrawnLines);
-        PrefetchLines(&state.turnRecords[slot], sizeof(RenderWorldState::TurnRecord));
-    } else {
-        PrefetchLines(&state.drawRecords[slot], sizeof(RenderWorldState::DrawRecord));
-    }
 }
 
 /// The second pass, over the slots the first did not cull: a slot whose box is still to be made
@@ -325,8 +327,10 @@ void MakeBoxesInSight(BuildContext& context, RenderWorldState& state) {
             } else {
                 Settle(state, slot);
             }
+            // A sphere around the box, inside a cell found inside the view, is kept untested.
+            const bool keptInside = state.cullGrid.KeptInside(slot, cull.center, cull.radius);
             PlaceInGrid(state, slot);
-            if (!SphereMayShow(context, cull.center, cull.radius)) {
+            if (!keptInside && !SphereMayShow(context, cull.center, cull.radius)) {
                 CountCulled(context);
                 continue;
             }

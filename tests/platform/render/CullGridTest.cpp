@@ -1,5 +1,6 @@
 // The grid culls cells of mesh renderers before any one of them is tested: a cell it culls must
-// never hold a sphere the test of that sphere alone would keep, however the spheres came and went.
+// never hold a sphere the test of that sphere alone would keep, and a cell it finds inside the view
+// never one the test would cull, however the spheres came and went.
 #include <cmath>
 #include <limits>
 #include <random>
@@ -59,27 +60,43 @@ protected:
         grid.Place(slot, probe.drawable, probe.center, probe.radius);
     }
 
-    // Every slot the sphere test keeps must be in a cell the grid keeps; returns how many slots
-    // their cells culled.
-    int ExpectNoSphereKeptIsCulled(const View& view) {
+    // What the cells found of the slots in one view.
+    struct Found {
+        int culled = 0;       // slots culled by their cells
+        int inside = 0;       // slots kept by their cells without a test of their own
+        int shrunkInside = 0; // smaller spheres of those, found still inside
+    };
+
+    // A cell may cull a slot only when the slot's own sphere test would cull it, and keep it
+    // untested only when the test would keep it.
+    Found ExpectCellsAgreeWithTheSphereTest(const View& view) {
         const render::BuildContext context = ContextFor(view);
         grid.Test(context);
-        int culledByCells = 0;
+        Found found;
         for (std::uint32_t slot = 0; slot < probes.size(); ++slot) {
             const Probe& probe = probes[slot];
             EXPECT_EQ(grid.InCell(slot), probe.drawable) << "slot " << slot;
             if (!probe.drawable) {
                 continue;
             }
-            const bool cellKeeps = grid.MayShow(slot);
-            culledByCells += cellKeeps ? 0 : 1;
-            if (!cellKeeps) {
-                EXPECT_FALSE(render::SphereMayShow(context, probe.center, probe.radius))
-                    << "slot " << slot << " at " << probe.center.x << ", " << probe.center.y << ", " << probe.center.z
-                    << " radius " << probe.radius;
+            const render::CullGrid::Sight sight = grid.SightOf(slot);
+            if (sight == render::CullGrid::Sight::Partly) {
+                continue;
+            }
+            const bool culled = sight == render::CullGrid::Sight::Culled;
+            found.culled += culled ? 1 : 0;
+            found.inside += culled ? 0 : 1;
+            EXPECT_EQ(render::SphereMayShow(context, probe.center, probe.radius), !culled)
+                << "slot " << slot << " at " << probe.center.x << ", " << probe.center.y << ", " << probe.center.z
+                << " radius " << probe.radius;
+            // A pickup's box, made after the test, inside the sphere around its pivot.
+            const Vector3 shrunk = probe.center + Vector3{probe.radius * 0.25f, 0.0f, 0.0f};
+            if (grid.KeptInside(slot, shrunk, probe.radius * 0.5f)) {
+                ++found.shrunkInside;
+                EXPECT_TRUE(render::SphereMayShow(context, shrunk, probe.radius * 0.5f)) << "slot " << slot;
             }
         }
-        return culledByCells;
+        return found;
     }
 
     Scene scene;
@@ -94,7 +111,7 @@ protected:
 // across the field, switched off and on, slots dropped at the end and filled again, a few spheres
 // far out or not finite. After each round, views from all over the field, with and without the
 // sun's shadows, each with the bounds grown as they came and made tight.
-TEST_F(CullGridTest, ACellIsCulledOnlyWhenTheSphereTestWouldCullEverySphereInIt) {
+TEST_F(CullGridTest, ACellCullsOrKeepsItsSpheresOnlyAsTheSphereTestWould) {
     std::mt19937 random(7);
     std::uniform_real_distribution<float> across(-300.0f, 300.0f);
     std::uniform_real_distribution<float> height(-5.0f, 25.0f);
@@ -118,7 +135,7 @@ TEST_F(CullGridTest, ACellIsCulledOnlyWhenTheSphereTestWouldCullEverySphereInIt)
     for (std::uint32_t slot = 0; slot < probes.size(); ++slot) {
         Place(slot);
     }
-    int culledByCells = 0;
+    Found total;
     for (int round = 0; round < 24; ++round) {
         SCOPED_TRACE(round);
         for (std::uint32_t slot = 20; slot < probes.size(); ++slot) {
@@ -159,14 +176,35 @@ TEST_F(CullGridTest, ACellIsCulledOnlyWhenTheSphereTestWouldCullEverySphereInIt)
                 view.pitch = 40.0f * unit(random) - 20.0f;
                 view.reach = 60.0f + 200.0f * unit(random);
                 view.shadows = look % 2 == 1;
-                culledByCells += ExpectNoSphereKeptIsCulled(view);
+                const Found found = ExpectCellsAgreeWithTheSphereTest(view);
+                total.culled += found.culled;
+                total.inside += found.inside;
+                total.shrunkInside += found.shrunkInside;
             }
         }
     }
-    EXPECT_GT(culledByCells, 0) << "no view culled any cell: the test above checked nothing";
+    EXPECT_GT(total.culled, 0) << "no view culled any cell: the checks above checked nothing";
+    EXPECT_GT(total.inside, 0) << "no cell lay inside any view: the checks above checked nothing";
+    EXPECT_GT(total.shrunkInside, 0);
 }
 
-// Far from the origin the tests round by more than the grid's margin: nothing is culled by cells.
+// A cell found inside the view, then grown by a sphere placed into it after the test, is no longer
+// taken as inside: what the test found held for the box it tested.
+TEST_F(CullGridTest, ACellGrownAfterTheTestNoLongerKeepsSpheresUntested) {
+    probes = {{{0.5f, 0.0f, 30.5f}, 0.5f}, {{0.5f, 0.0f, 30.5f}, 40.0f, false}};
+    grid.Resize(probes.size());
+    Place(0);
+    Place(1);
+    View view;
+    ASSERT_EQ(ExpectCellsAgreeWithTheSphereTest(view).inside, 1);
+    ASSERT_TRUE(grid.KeptInside(0, probes[0].center, probes[0].radius));
+    probes[1].drawable = true; // reaches out of the view, in the same cell
+    Place(1);
+    EXPECT_FALSE(grid.KeptInside(0, probes[0].center, probes[0].radius));
+    EXPECT_FALSE(grid.KeptInside(1, probes[1].center, probes[1].radius));
+}
+
+// Far from the origin the tests round by more than the grid's margin: every sphere is tested.
 TEST_F(CullGridTest, ACameraFarOutCullsNoCell) {
     probes = {{{2.0e4f, 0.0f, 2.0e4f + 500.0f}, 1.0f}, {{2.0e4f, 0.0f, 2.0e4f - 500.0f}, 1.0f}};
     grid.Resize(probes.size());
@@ -174,7 +212,9 @@ TEST_F(CullGridTest, ACameraFarOutCullsNoCell) {
     Place(1);
     View view;
     view.eye = {2.0e4f, 2.0f, 2.0e4f};
-    EXPECT_EQ(ExpectNoSphereKeptIsCulled(view), 0);
+    const Found found = ExpectCellsAgreeWithTheSphereTest(view);
+    EXPECT_EQ(found.culled, 0);
+    EXPECT_EQ(found.inside, 0);
 }
 
 } // namespace
