@@ -178,23 +178,27 @@ const Transform* KeptTransform(const RenderWorldState& state, const RendererRegi
 
 void PrefetchChunk(const RenderWorldState& state, const RendererRegistry::ChangedSlot* changes, std::size_t count,
                    const std::vector<MeshRenderer*>& renderers) {
+    // The transforms to be read, gathered once: in a chunk of turns alone (the spinning pickups)
+    // there are none, and the later rounds have nothing to do.
+    const Transform* reads[kChunk];
+    std::size_t readCount = 0;
+    count = std::min(count, kChunk);
     for (std::size_t i = 0; i < count; ++i) {
         if (const Transform* transform = KeptTransform(state, changes[i], renderers.size())) {
             PrefetchLines(transform, sizeof(Transform));
+            reads[readCount++] = transform;
         } else if (changes[i].slot < renderers.size() && !changes[i].placementOnly) {
             PrefetchLines(renderers[changes[i].slot], sizeof(MeshRenderer));
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const Transform* transform = KeptTransform(state, changes[i], renderers.size());
-        if (transform != nullptr && transform->parent() != nullptr) {
-            PrefetchLines(transform->parent(), sizeof(Transform));
+    for (std::size_t i = 0; i < readCount; ++i) {
+        if (reads[i]->parent() != nullptr) {
+            PrefetchLines(reads[i]->parent(), sizeof(Transform));
         }
     }
-    for (std::size_t i = 0; i < count; ++i) {
-        const Transform* transform = KeptTransform(state, changes[i], renderers.size());
-        if (transform != nullptr && transform->parent() != nullptr && transform->parent()->parent() != nullptr) {
-            PrefetchLines(transform->parent()->parent(), sizeof(Transform));
+    for (std::size_t i = 0; i < readCount; ++i) {
+        if (reads[i]->parent() != nullptr && reads[i]->parent()->parent() != nullptr) {
+            PrefetchLines(reads[i]->parent()->parent(), sizeof(Transform));
         }
     }
 }
