@@ -312,6 +312,7 @@ private:
     void PlacementChanged(Transform& transform, const Move& move) override;
     /// Takes the renderer off the list; `objectStays` false: its object is being destroyed.
     void Unlist(MeshRenderer& renderer, bool objectStays);
+    void Unlist(SkinnedMeshRenderer& renderer, bool objectStays);
 
     std::vector<MeshRenderer*> meshRenderers_;
     std::vector<SkinnedMeshRenderer*> skinnedRenderers_;

@@ -184,7 +184,8 @@ SkinnedMeshRenderer::SkinnedMeshRenderer(const SkinnedMeshRenderer& other)
 
 SkinnedMeshRenderer::~SkinnedMeshRenderer() {
     if (registry_ != nullptr) {
-        registry_->Remove(*this);
+        // As for a mesh renderer: the object is going too, and none of its components is asked.
+        registry_->Unlist(*this, false);
     }
 }
 
@@ -406,12 +407,20 @@ void RendererRegistry::Add(SkinnedMeshRenderer& renderer) {
 }
 
 void RendererRegistry::Remove(SkinnedMeshRenderer& renderer) {
+    Unlist(renderer, true);
+}
+
+void RendererRegistry::Unlist(SkinnedMeshRenderer& renderer, bool objectStays) {
     const std::size_t slot = renderer.registrySlot_;
     if (!RemoveFrom(skinnedRenderers_, renderer)) {
         return;
     }
     if (renderer.transform().placementListener() == &ownMoves_) {
-        ListenAfterLeaving(renderer.transform(), renderer);
+        if (objectStays) {
+            ListenAfterLeaving(renderer.transform(), renderer);
+        } else {
+            renderer.transform().SetPlacementListener(nullptr);
+        }
     }
     // The last renderer now sits in the freed slot.
     skinnedSlotChanged_.pop_back();

@@ -263,5 +263,39 @@ TEST_F(PoseCullTest, ARendererMovedIntoTheViewAfterItsBoundWasMeasuredIsDrawn) {
     }
 }
 
+// A rig removed whole, with the renderers' objects and the joints going at once, and one whose
+// renderer alone leaves: the registry stops hearing their transforms without asking components
+// that may be half gone, and the next build draws neither.
+TEST_F(PoseCullTest, RigsRemovedWholeOrInPartLeaveNothingBehind) {
+    const Rig whole = MakeRig(scene, {0, 0, 10});
+    const Rig part = MakeRig(scene, {2, 0, 10});
+    ASSERT_TRUE(Drawn(*whole.body));
+    const std::uint64_t partEye = part.eye->serial();
+    scene.RemoveNow(*whole.root);
+    scene.RemoveComponentNow(*part.eye);
+    part.spine->SetLocalPosition({0, 1.5f, 0}); // its transform is not heard any more
+    Build();
+    EXPECT_EQ(list.skinned.size(), 1u); // the part's body
+    EXPECT_TRUE(std::none_of(list.skinned.begin(), list.skinned.end(),
+                             [&](const SkinnedDraw& draw) { return draw.rendererSerial == partEye; }));
+}
+
+// A renderer whose object also had a mesh renderer, which the registry heard the transform for:
+// once that one leaves, the renderer's own moves must still be heard.
+TEST_F(PoseCullTest, ARenderersOwnMovesAreHeardAfterAMeshRendererOfItsObjectLeaves) {
+    camera->transform().SetPosition({0, 2, 0});
+    const Rig rig = MakeRig(scene, {0, 0, -30});
+    SceneObject& patch = scene.CreateObject("Patch", rig.spine);
+    MeshRenderer& cube = patch.AddComponent<MeshRenderer>();
+    cube.SetPrimitive(PrimitiveType::Cube, Color::White());
+    SkinnedMeshRenderer& marking = patch.AddComponent<SkinnedMeshRenderer>();
+    marking.SetMesh(EyeMesh());
+    ASSERT_FALSE(Drawn(marking));
+    scene.RemoveComponentNow(cube);
+    ASSERT_FALSE(Drawn(marking));
+    patch.transform().SetLocalPosition({0, 0, 42});
+    EXPECT_TRUE(Drawn(marking));
+}
+
 } // namespace
 } // namespace dino::test
