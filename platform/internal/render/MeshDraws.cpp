@@ -3,6 +3,7 @@
 
 #include "platform/Rendering.h"
 #include "platform/Transform.h"
+#include "platform/internal/render/ComposedBox.h"
 #include "platform/internal/render/SceneDraws.h"
 
 namespace dino::render {
@@ -24,7 +25,9 @@ void PlaceSpheres(RenderWorldState& state, std::size_t slot, const Vector3* pivo
 /// Keeps what a later turn of `parent` about its position leaves of the placement of
 /// `transform`, worked out as Transform::PlaceChild works it out for the parent and then for the
 /// renderer, so that a placement made from it and the turn is the one the transforms would give.
-void KeepTurnParts(RenderWorldState::TurnRecord& turn, const Transform& transform, const Transform& parent) {
+void KeepTurnParts(RenderWorldState::TurnRecord& turn, const Transform& transform, const Transform& parent,
+                   const Box& meshBox) {
+    turn.meshBox = meshBox;
     const Transform* above = parent.parent();
     turn.aboveKept = above != nullptr;
     turn.parentRotation = parent.localRotation();
@@ -67,16 +70,17 @@ void ReadPlacement(RenderWorldState& state, std::size_t slot) {
     }
     PlaceSpheres(state, slot, &parent->position()); // worked out just now, for the renderer's own
     cull.pivotKept = true;
-    KeepTurnParts(state.turnRecords[slot], transform, *parent);
+    KeepTurnParts(state.turnRecords[slot], transform, *parent, draw.meshBox);
 }
 
-/// Works out the world matrix and box of the renderer in `slot` placed as given.
+/// Works out the world matrix and box of the renderer in `slot` placed as given, its mesh box `meshBox`.
 void SettleAt(RenderWorldState& state, std::size_t slot, const Vector3& position, const Quaternion& rotation,
-              const Vector3& scale) {
+              const Vector3& scale, const Box& meshBox) {
     RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-    draw.world = Compose(position, rotation, scale);
-    const Box box = TransformBox(draw.world, draw.meshBox);
+    const ComposedBox placed = ComposeWithBox(position, rotation, scale, meshBox);
+    draw.world = placed.world;
+    const Box& box = placed.box;
     cull.center = box.center;
     cull.extents = box.extents;
     cull.radius = box.extents.Length();
@@ -86,7 +90,7 @@ void SettleAt(RenderWorldState& state, std::size_t slot, const Vector3& position
 /// Works out the world matrix and box of the renderer in `slot` from the placement read.
 void Settle(RenderWorldState& state, std::size_t slot) {
     const RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
-    SettleAt(state, slot, draw.position, draw.rotation, draw.scale);
+    SettleAt(state, slot, draw.position, draw.rotation, draw.scale, draw.meshBox);
 }
 
 /// The renderer in `slot` was only turned about its parent since its placement was read: nothing
@@ -104,7 +108,7 @@ void ReadTurnedPlacement(RenderWorldState& state, std::size_t slot) {
     // The sphere around the parent, which holds the renderer through any turn, was not culled, so
     // a loose sphere would hardly cull it either: the exact box is made at once. The pivot sphere
     // stays as it was, a turn keeping every distance from the parent's position.
-    SettleAt(state, slot, position, rotation, turn.scale);
+    SettleAt(state, slot, position, rotation, turn.scale, turn.meshBox);
 }
 
 /// The renderer in `slot` was only turned about its parent's position since its placement was
@@ -269,11 +273,11 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
     }
 }
 
-/// Asks for what making the slot's box reads and writes: the draw record, and the placement
-/// kept when the placement is still to be made from it.
+/// Asks for what making the slot's box reads and writes: the turn record and the draw record's
+/// matrix when the placement is still to be made from the turn record, else the draw record.
 void PrefetchForPlacing(const RenderWorldState& state, std::uint32_t slot) {
     if (state.cullRecords[slot].placementStale) {
-        PrefetchLines(&state.drawRecords[slot], kDrawnLines);
+        __builtin_prefetch(&state.drawRecords[slot].world, 1); // written, not read
         PrefetchLines(&state.turnRecords[slot], sizeof(RenderWorldState::TurnRecord));
     } else {
         PrefetchLines(&state.drawRecords[slot], sizeof(RenderWorldState::DrawRecord));

@@ -119,8 +119,10 @@ struct RenderWorldState {
         // where the transforms apply it.
         Vector3 scaledLocalPosition;
         Quaternion localRotation;
-        Vector3 scale; // the renderer's world scale
+        Vector3 scale;       // the renderer's world scale
+        render::Box meshBox; // the draw record's, here too so a turned read reads no more lines
     };
+    static_assert(sizeof(TurnRecord) == 128, "a turn record is two cache lines");
     std::vector<CullRecord> cullRecords;
     std::vector<DrawRecord> drawRecords;
     std::vector<TurnRecord> turnRecords;
