@@ -73,7 +73,7 @@ void ReadPlacement(RenderWorldState& state, std::size_t slot) {
     KeepTurnParts(state.turnRecords[slot], transform, *parent, draw.meshBox);
 }
 
-/// Works out the world matrix and box of the renderer in `slot` placed as given, its mesh box `meshBox`.
+/// Works out the world matrix and box of the renderer in `slot`, placed as given, of mesh box `meshBox`.
 void SettleAt(RenderWorldState& state, std::size_t slot, const Vector3& position, const Quaternion& rotation,
               const Vector3& scale, const Box& meshBox) {
     RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
@@ -318,8 +318,8 @@ void CollectInSight(BuildContext& context, RenderWorldState& state) {
 /// The second pass, over the slots the first did not cull: a slot whose box is still to be made
 /// (a turned renderer's placement first) gets it, and is tested again by the sphere around that
 /// box; those it culls are counted and dropped, the rest keep their slot order. Done apart from
-/// the drawing, as one tight loop of placements runs markedly faster than placements mixed
-/// with the batches' work.
+/// the drawing: a loop of placements alone measured faster than placements mixed with the
+/// batches' work.
 void MakeBoxesInSight(BuildContext& context, RenderWorldState& state) {
     std::vector<std::uint32_t>& slots = state.inSight;
     std::size_t kept = 0;
