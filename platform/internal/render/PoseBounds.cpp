@@ -53,7 +53,7 @@ struct ChainReach {
 
 class ChainMeasure {
 public:
-    ChainMeasure(const Animator& animator) : anchor_(animator.transform()), limits_(LimitsOfClips(animator)) {}
+    explicit ChainMeasure(const Animator& animator) : anchor_(animator.transform()), limits_(LimitsOfClips(animator)) {}
 
     /// False when `transform` is not at or below the anchor.
     bool Measure(const Transform& transform, ChainReach& out) {

@@ -152,7 +152,6 @@ struct RenderWorldState {
         Vector3 ownLocalPosition;
         Vector3 ownLocalScale;
         ObjectHandle anchor;
-        const SceneObject* anchorObject = nullptr; // only once `anchor` resolves to it
         // Where the anchor's transform and its parent's were at the measure: only ever fetched
         // ahead, never read through, as they may be gone.
         const void* anchorLines = nullptr;

@@ -112,7 +112,6 @@ void MeasurePose(RenderWorldState& state, RenderWorldState::SkinnedRecord& recor
     record.poseBounded = animator != nullptr && MeasurePoseBound(renderer, record.skinned, ReachOf(state, record.mesh),
                                                                  *animator, record.pose);
     record.anchor = record.poseBounded ? animator->object().handle() : ObjectHandle{};
-    record.anchorObject = record.poseBounded ? &animator->object() : nullptr;
     record.anchorLines = record.poseBounded ? &animator->transform() : nullptr;
     record.anchorParentLines = record.poseBounded ? animator->transform().parent() : nullptr;
 }
@@ -175,7 +174,9 @@ void CullByPoses(BuildContext& context, std::vector<std::uint32_t>& inSight) {
             const RenderWorldState::SkinnedCull& ahead = culls[slot + kAnchorLead];
             if (ahead.bounded) {
                 PrefetchLines(ahead.anchorLines, sizeof(Transform));
-                PrefetchLines(ahead.anchorParentLines, sizeof(Transform));
+                if (ahead.anchorParentLines != nullptr) {
+                    PrefetchLines(ahead.anchorParentLines, sizeof(Transform));
+                }
             }
         }
         const RenderWorldState::SkinnedCull& cull = culls[slot];
