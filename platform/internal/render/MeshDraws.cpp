@@ -18,19 +18,20 @@ void PlaceSpheres(RenderWorldState& state, std::size_t slot, const Vector3* pivo
     cull.center = sphere.center;
     cull.radius = sphere.radius;
     if (pivot != nullptr) {
-        state.turnRecords[slot].pivot = {*pivot, Distance(sphere.center, *pivot) + sphere.radius};
+        state.pivots[slot] = {*pivot, Distance(sphere.center, *pivot) + sphere.radius};
     }
 }
 
 /// Keeps what a later turn of `parent` about its position leaves of the placement of
 /// `transform`, worked out as Transform::PlaceChild works it out for the parent and then for the
 /// renderer, so that a placement made from it and the turn is the one the transforms would give.
-void KeepTurnParts(RenderWorldState::TurnRecord& turn, const Transform& transform, const Transform& parent,
+void KeepTurnParts(RenderWorldState& state, std::size_t slot, const Transform& transform, const Transform& parent,
                    const Box& meshBox) {
+    RenderWorldState::TurnRecord& turn = state.turnRecords[slot];
     turn.meshBox = meshBox;
     const Transform* above = parent.parent();
     turn.aboveKept = above != nullptr;
-    turn.parentRotation = parent.localRotation();
+    state.parentTurns[slot] = parent.localRotation();
     Vector3 parentScale = parent.localScale();
     if (above != nullptr) {
         const Vector3 aboveScale = above->lossyScale();
@@ -70,7 +71,7 @@ void ReadPlacement(RenderWorldState& state, std::size_t slot) {
     }
     PlaceSpheres(state, slot, &parent->position()); // worked out just now, for the renderer's own
     cull.pivotKept = true;
-    KeepTurnParts(state.turnRecords[slot], transform, *parent, draw.meshBox);
+    KeepTurnParts(state, slot, transform, *parent, draw.meshBox);
 }
 
 /// Works out the world matrix and box of the renderer in `slot`, placed as given, of mesh box `meshBox`.
@@ -100,8 +101,8 @@ void Settle(RenderWorldState& state, std::size_t slot) {
 /// the renderer, with the parts that do not depend on the turn worked out at the read).
 void ReadTurnedPlacement(RenderWorldState& state, std::size_t slot) {
     const RenderWorldState::TurnRecord& turn = state.turnRecords[slot];
-    const Quaternion parentRotation =
-        turn.aboveKept ? (turn.aboveRotation * turn.parentRotation).Normalized() : turn.parentRotation;
+    const Quaternion& turned = state.parentTurns[slot];
+    const Quaternion parentRotation = turn.aboveKept ? (turn.aboveRotation * turned).Normalized() : turned;
     const Vector3 position = turn.parentPosition + parentRotation * turn.scaledLocalPosition;
     const Quaternion rotation = (parentRotation * turn.localRotation).Normalized();
     state.cullRecords[slot].placementStale = false;
@@ -114,15 +115,21 @@ void ReadTurnedPlacement(RenderWorldState& state, std::size_t slot) {
 /// The renderer in `slot` was only turned about its parent's position since its placement was
 /// read (a spinning pickup's look): the sphere around that position holds it wherever the turn
 /// took it, so it is culled by that sphere, and its placement is made only if the sphere does
-/// not cull it. Most spinning pickups are out of sight and are not placed at all.
-void KeepAroundPivot(RenderWorldState& state, std::size_t slot, const Quaternion& parentRotation) {
+/// not cull it. Most spinning pickups are out of sight and are not placed at all, and were not
+/// placed at the build before either: their cull sphere is the pivot's already. Returns whether
+/// the cull sphere changed.
+bool KeepAroundPivot(RenderWorldState& state, std::size_t slot, const Quaternion& parentRotation) {
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-    RenderWorldState::TurnRecord& turn = state.turnRecords[slot];
-    turn.parentRotation = parentRotation;
-    cull.center = turn.pivot.center;
-    cull.radius = turn.pivot.radius;
+    state.parentTurns[slot] = parentRotation;
+    if (cull.placementStale) {
+        return false;
+    }
+    const Sphere& pivot = state.pivots[slot];
+    cull.center = pivot.center;
+    cull.radius = pivot.radius;
     cull.exact = false;
     cull.placementStale = true;
+    return true;
 }
 
 /// Keeps the grid in step with the slot's cull sphere, after every change of it.
@@ -211,18 +218,19 @@ void PrefetchChunk(const RenderWorldState& state, const RendererRegistry::Change
 // by the time the next build reads them: the game's frame in between walks far more memory. So
 // the records of the slots a loop is about to visit are asked for this many visits ahead.
 constexpr std::size_t kRecordLead = 8;
+constexpr std::size_t kPlacingLead = 32;
 // The lines of a draw record that making a box and drawing read: the matrix, the mesh and looks.
 constexpr std::size_t kDrawnLines = 128;
 
-/// Asks for the kept records a note of the slot reads and writes: the cull record, and the turn
-/// record's first line for a turn, or the whole turn and draw records for a read.
+/// Asks for the kept records a note of the slot reads and writes: the cull record, and the
+/// pivot for a turn, or the whole turn and draw records for a read.
 void PrefetchRecords(const RenderWorldState& state, const RendererRegistry::ChangedSlot& change) {
     if (change.slot >= state.cullRecords.size()) {
         return;
     }
     __builtin_prefetch(&state.cullRecords[change.slot]);
     if (KeptAroundPivot(state, change)) {
-        __builtin_prefetch(&state.turnRecords[change.slot]);
+        __builtin_prefetch(&state.pivots[change.slot]);
         return;
     }
     PrefetchLines(&state.turnRecords[change.slot], sizeof(RenderWorldState::TurnRecord));
@@ -236,6 +244,8 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
     state.cullRecords.resize(renderers.size());
     state.drawRecords.resize(renderers.size());
     state.turnRecords.resize(renderers.size());
+    state.parentTurns.resize(renderers.size());
+    state.pivots.resize(renderers.size());
     state.transforms.resize(renderers.size());
     state.cullGrid.Resize(renderers.size());
     registry.TakeChangedMeshSlots(state.changedSlots);
@@ -259,12 +269,15 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
             if (change.slot >= renderers.size()) {
                 continue;
             }
-            if (change.placementOnly && state.transforms[change.slot] != nullptr) {
-                if (KeptAroundPivot(state, change)) {
-                    KeepAroundPivot(state, change.slot, change.parentRotation);
-                } else {
-                    ReadPlacement(state, change.slot);
+            const bool placementOnly = change.placementOnly && state.transforms[change.slot] != nullptr;
+            if (placementOnly && KeptAroundPivot(state, change)) {
+                if (KeepAroundPivot(state, change.slot, change.parentRotation)) {
+                    PlaceInGrid(state, change.slot);
                 }
+                continue;
+            }
+            if (placementOnly) {
+                ReadPlacement(state, change.slot);
             } else {
                 ReadRecord(state, *renderers[change.slot], change.slot);
             }
@@ -273,14 +286,17 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
     }
 }
 
-/// Asks for what making the slot's box reads and writes: the turn record and the draw record's
-/// matrix when the placement is still to be made from the turn record, else the draw record.
-void PrefetchForPlacing(const RenderWorldState& state, std::uint32_t slot) {
+/// Reads what making the slot's box and drawing it read and write: the turn record and the draw
+/// record's matrix and look when the placement is still to be made from the turn record, else
+/// the draw record.
+void ReadForPlacing(const RenderWorldState& state, std::uint32_t slot) {
+    const RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
     if (state.cullRecords[slot].placementStale) {
-        __builtin_prefetch(&state.drawRecords[slot].world, 1); // written, not read
-        PrefetchLines(&state.turnRecords[slot], sizeof(RenderWorldState::TurnRecord));
+        ReadLines(&state.turnRecords[slot], sizeof(RenderWorldState::TurnRecord));
+        ReadLines(&state.parentTurns[slot], sizeof(Quaternion));
+        ReadLines(&draw, kDrawnLines);
     } else {
-        PrefetchLines(&state.drawRecords[slot], sizeof(RenderWorldState::DrawRecord));
+        ReadLines(&draw, sizeof(RenderWorldState::DrawRecord));
     }
 }
 
@@ -322,11 +338,14 @@ void CollectInSight(BuildContext& context, RenderWorldState& state) {
 /// batches' work.
 void MakeBoxesInSight(BuildContext& context, RenderWorldState& state) {
     std::vector<std::uint32_t>& slots = state.inSight;
+    // The records read here have mostly left the cache during the game's frame. Asked for some
+    // slots ahead within the loop they still came late: its arithmetic holds the loop back, and
+    // few fetches are under way at once. Read in a pass of their own first, they come together.
+    for (const std::uint32_t slot : slots) {
+        ReadForPlacing(state, slot);
+    }
     std::size_t kept = 0;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (i + kRecordLead < slots.size()) {
-            PrefetchForPlacing(state, slots[i + kRecordLead]);
-        }
         const std::uint32_t slot = slots[i];
         RenderWorldState::CullRecord& cull = state.cullRecords[slot];
         if (!cull.exact) {
