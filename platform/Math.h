@@ -84,7 +84,14 @@ struct Quaternion {
 
     /// Euler angles in degrees (each in [0, 360)), the inverse of Euler().
     Vector3 EulerAngles() const;
-    Quaternion Normalized() const;
+    /// Inline, as every transform's world placement and every drawn placement normalises one.
+    Quaternion Normalized() const {
+        const float length = std::sqrt(x * x + y * y + z * z + w * w);
+        if (length < 1e-12f) {
+            return Identity();
+        }
+        return {x / length, y / length, z / length, w / length};
+    }
     constexpr Quaternion Inverse() const { return {-x, -y, -z, w}; }
 
     constexpr Quaternion operator*(const Quaternion& q) const {

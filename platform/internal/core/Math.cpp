@@ -81,14 +81,6 @@ Vector3 Quaternion::EulerAngles() const {
     return {WrapDegrees(ex * kRadToDeg), WrapDegrees(ey * kRadToDeg), WrapDegrees(ez * kRadToDeg)};
 }
 
-Quaternion Quaternion::Normalized() const {
-    const float length = std::sqrt(x * x + y * y + z * z + w * w);
-    if (length < 1e-12f) {
-        return Identity();
-    }
-    return {x / length, y / length, z / length, w / length};
-}
-
 Quaternion Lerp(const Quaternion& a, const Quaternion& b, float t) {
     t = Clamp01(t);
     const float sign = Dot(a, b) < 0.0f ? -1.0f : 1.0f;
