@@ -63,12 +63,23 @@ public:
     const Quaternion& localRotation() const { return localRotation_; }
     const Vector3& localScale() const { return localScale_; }
     Vector3 localEulerAngles() const { return localRotation_.EulerAngles(); }
+    // The world placement is worked out when first asked for after a move; asking again is a
+    // test of a flag, kept inline as a frame asks thousands of times.
     /// World position.
-    const Vector3& position() const;
+    const Vector3& position() const {
+        Refresh();
+        return worldPosition_;
+    }
     /// World rotation.
-    const Quaternion& rotation() const;
+    const Quaternion& rotation() const {
+        Refresh();
+        return worldRotation_;
+    }
     /// World scale as far as a scale can be expressed without shear.
-    const Vector3& lossyScale() const;
+    const Vector3& lossyScale() const {
+        Refresh();
+        return worldScale_;
+    }
     Vector3 eulerAngles() const { return rotation().EulerAngles(); }
     /// World direction of local +z, +y and +x.
     Vector3 forward() const { return rotation() * Vector3::Forward(); }
@@ -98,7 +109,10 @@ public:
     /// Changes whenever the world placement is worked out anew (after this transform's or an
     /// ancestor's move), read from this transform alone: a cheaper test than poseVersion for code
     /// that checks many transforms each frame. Equal values mean the same world placement.
-    std::uint32_t worldVersion() const;
+    std::uint32_t worldVersion() const {
+        Refresh();
+        return worldVersion_;
+    }
 
     void SetLocalPosition(const Vector3& position);
     void SetLocalRotation(const Quaternion& rotation);
@@ -136,7 +150,12 @@ private:
     void MarkMoved(bool turnedOnly = false);
     void MarkSubtreeDirty(const PlacementListener::Move& move);
     void NoteWatchedBelow();
-    void Refresh() const;
+    void Refresh() const {
+        if (dirty_) {
+            WorkOutWorldPlacement();
+        }
+    }
+    void WorkOutWorldPlacement() const;
     void DetachFromParent();
 
     SceneObject* object_;

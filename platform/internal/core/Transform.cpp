@@ -15,10 +15,7 @@ Vector3 SafeDivide(const Vector3& a, const Vector3& b) {
 
 } // namespace
 
-void Transform::Refresh() const {
-    if (!dirty_) {
-        return;
-    }
+void Transform::WorkOutWorldPlacement() const {
     if (parent_ == nullptr) {
         worldPosition_ = localPosition_;
         worldRotation_ = localRotation_;
@@ -32,26 +29,6 @@ void Transform::Refresh() const {
     }
     dirty_ = false;
     ++worldVersion_;
-}
-
-std::uint32_t Transform::worldVersion() const {
-    Refresh();
-    return worldVersion_;
-}
-
-const Vector3& Transform::position() const {
-    Refresh();
-    return worldPosition_;
-}
-
-const Quaternion& Transform::rotation() const {
-    Refresh();
-    return worldRotation_;
-}
-
-const Vector3& Transform::lossyScale() const {
-    Refresh();
-    return worldScale_;
 }
 
 Transform& Transform::root() {
