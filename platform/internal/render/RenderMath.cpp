@@ -144,25 +144,4 @@ Frustum::Frustum(const glm::mat4& m) {
     }
 }
 
-bool Frustum::Overlaps(const Box& box) const {
-    for (const glm::vec4& p : planes_) {
-        const float distance = p.x * box.center.x + p.y * box.center.y + p.z * box.center.z + p.w;
-        const float reach =
-            std::abs(p.x) * box.extents.x + std::abs(p.y) * box.extents.y + std::abs(p.z) * box.extents.z;
-        if (distance + reach < 0.0f) {
-            return false;
-        }
-    }
-    return true;
-}
-
-bool Frustum::OverlapsSphere(const Vector3& c, float radius) const {
-    for (const glm::vec4& p : planes_) {
-        if (p.x * c.x + p.y * c.y + p.z * c.z + p.w < -radius) {
-            return false;
-        }
-    }
-    return true;
-}
-
 } // namespace dino::render

@@ -48,14 +48,32 @@ Box TransformBox(const Matrix4x4& matrix, const Box& box);
 /// Distance from `point` to the nearest point of `box` (0 inside).
 float DistanceToBox(const Vector3& point, const Box& box);
 
-/// The six planes of a view-projection (GL clip depth), normals pointing inwards.
+/// The six planes of a view-projection (GL clip depth), normals pointing inwards. The tests are
+/// inline: a build makes thousands of them.
 class Frustum {
 public:
     Frustum() = default;
     explicit Frustum(const glm::mat4& viewProjection);
     /// False only when the box lies wholly outside one plane (a conservative test).
-    bool Overlaps(const Box& box) const;
-    bool OverlapsSphere(const Vector3& center, float radius) const;
+    bool Overlaps(const Box& box) const {
+        for (const glm::vec4& p : planes_) {
+            const float distance = p.x * box.center.x + p.y * box.center.y + p.z * box.center.z + p.w;
+            const float reach =
+                std::abs(p.x) * box.extents.x + std::abs(p.y) * box.extents.y + std::abs(p.z) * box.extents.z;
+            if (distance + reach < 0.0f) {
+                return false;
+            }
+        }
+        return true;
+    }
+    bool OverlapsSphere(const Vector3& c, float radius) const {
+        for (const glm::vec4& p : planes_) {
+            if (p.x * c.x + p.y * c.y + p.z * c.z + p.w < -radius) {
+                return false;
+            }
+        }
+        return true;
+    }
 
 private:
     glm::vec4 planes_[6]{};

@@ -56,16 +56,10 @@ bool MayCast(const BuildContext& context, const Vector3& center, float radius) {
            Distance(context.eye, center) - radius <= context.out.quality.smallCasterDistance;
 }
 
-/// Whether a sphere reaches into the view (within the draw distance), or into the light's box with
-/// a shadow that can fall into the view: a thing that does neither is culled for both passes
-/// without looking at its box. The box around the sphere holds the thing's own box, and its shadow
-/// sweeps at least as far, so where that box's shadow cannot reach the view, the thing's cannot.
-bool SphereMayShow(const BuildContext& context, const Vector3& center, float radius) {
-    if (Distance(context.eye, center) - radius <= context.drawDistance &&
-        context.frustum.OverlapsSphere(center, radius)) {
-        return true;
-    }
-    return context.shadows && context.lightFrustum.OverlapsSphere(center, radius) &&
+/// The box around the sphere holds the thing's own box, and its shadow sweeps at least as far, so
+/// where that box's shadow cannot reach the view, the thing's cannot.
+bool SphereShadowMayShow(const BuildContext& context, const Vector3& center, float radius) {
+    return context.lightFrustum.OverlapsSphere(center, radius) &&
            ShadowReachesView(context, {center, {radius, radius, radius}});
 }
 

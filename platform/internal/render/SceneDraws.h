@@ -46,8 +46,19 @@ Passes Cull(BuildContext& context, const Box& box, bool casts = true);
 bool ShadowReachesView(const BuildContext& context, const Box& box);
 /// Whether a thing bounded by the sphere may cast into the shadow map at its distance.
 bool MayCast(const BuildContext& context, const Vector3& center, float radius);
-/// Whether a sphere reaches into the view, or casts a shadow that can fall into it.
-bool SphereMayShow(const BuildContext& context, const Vector3& center, float radius);
+/// Whether a sphere outside the view reaches into the light's box with a shadow that can fall
+/// into the view (see SphereMayShow).
+bool SphereShadowMayShow(const BuildContext& context, const Vector3& center, float radius);
+/// Whether a sphere reaches into the view (within the draw distance), or into the light's box with
+/// a shadow that can fall into the view: a thing that does neither is culled for both passes
+/// without looking at its box. Inline, as a build asks it of thousands of spheres.
+inline bool SphereMayShow(const BuildContext& context, const Vector3& center, float radius) {
+    if (context.frustum.OverlapsSphere(center, radius) &&
+        Distance(context.eye, center) - radius <= context.drawDistance) {
+        return true;
+    }
+    return context.shadows && SphereShadowMayShow(context, center, radius);
+}
 /// Counts a caster culled for both passes, as Cull would.
 void CountCulled(BuildContext& context);
 /// Counts `count` casters culled for both passes, as that many calls of CountCulled would.
