@@ -222,17 +222,14 @@ constexpr std::size_t kPlacingLead = 32;
 // The lines of a draw record that making a box and drawing read: the matrix, the mesh and looks.
 constexpr std::size_t kDrawnLines = 128;
 
-/// Asks for the kept records a note of the slot reads and writes: the cull record, and the
-/// pivot for a turn, or the whole turn and draw records for a read.
+/// Asks for the kept records a note of the slot reads and writes: the cull record, and the whole
+/// turn and draw records for a read. A turn note touches only records packed by slot, which the
+/// notes, in slot order when there are many, read front to back: asking for them gained nothing.
 void PrefetchRecords(const RenderWorldState& state, const RendererRegistry::ChangedSlot& change) {
-    if (change.slot >= state.cullRecords.size()) {
+    if (change.slot >= state.cullRecords.size() || change.turnedAboutParent) {
         return;
     }
     __builtin_prefetch(&state.cullRecords[change.slot]);
-    if (KeptAroundPivot(state, change)) {
-        __builtin_prefetch(&state.pivots[change.slot]);
-        return;
-    }
     PrefetchLines(&state.turnRecords[change.slot], sizeof(RenderWorldState::TurnRecord));
     PrefetchLines(&state.drawRecords[change.slot], sizeof(RenderWorldState::DrawRecord));
 }
