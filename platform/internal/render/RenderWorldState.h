@@ -13,6 +13,7 @@
 #include "platform/Transform.h"
 #include "platform/internal/render/BatchTable.h"
 #include "platform/internal/render/CullGrid.h"
+#include "platform/internal/render/JointPlan.h"
 #include "platform/internal/render/ParticleSimulation.h"
 #include "platform/internal/render/PoseBounds.h"
 #include "platform/internal/render/RenderMath.h"
@@ -159,6 +160,7 @@ struct RenderWorldState {
         const void* anchorLines = nullptr;
         const void* anchorParentLines = nullptr;
         render::PoseBound pose;
+        render::JointPlan joints; // how the joints are placed in one pass, made with the pose bound
     };
     /// What every build reads of a skinned renderer to cull it by the sphere of its poses, packed
     /// by slot and read again only for the slots the registry notes as changed.
@@ -176,6 +178,9 @@ struct RenderWorldState {
     std::uint32_t skinnedClipChanges = 0;
     std::vector<std::uint32_t> changedSkinnedSlots; // scratch for the registry's notes
     std::vector<std::uint32_t> skinnedInSight;      // scratch: slots the sphere of poses did not cull
+    // Scratch: the joints placed last in this build (by joint) and the bones they belong to.
+    std::vector<const Transform*> placedBones;
+    std::vector<WorldPlacement> placedJoints;
     struct CachedReach {
         std::weak_ptr<const Mesh> owner;
         render::MeshReach reach;

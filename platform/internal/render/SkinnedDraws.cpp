@@ -9,6 +9,7 @@
 #include "platform/Rendering.h"
 #include "platform/Terrain.h"
 #include "platform/Transform.h"
+#include "platform/internal/render/JointPlan.h"
 #include "platform/internal/render/PoseBounds.h"
 #include "platform/internal/render/SceneDraws.h"
 
@@ -26,7 +27,7 @@ SkinnedDraw& NewSkinnedDraw(DrawList& out) {
         out.skinned.emplace_back();
     }
     SkinnedDraw& draw = out.skinned.back();
-    draw.skinMatrices.clear();
+    // The skin matrices are sized by whoever fills them, so a spare of the same size is not cleared.
     draw.blendWeights.clear();
     draw.colors.clear();
     draw.smoothness.clear();
@@ -69,6 +70,7 @@ RenderWorldState::SkinnedRecord& SkinnedRecordOf(RenderWorldState& state, std::s
         record.box.extents *= kSkinnedBoundsMargin;
         record.radius = record.box.extents.Length();
         record.poseMeasured = false;
+        record.joints.count = 0;
     }
     return record;
 }
@@ -105,6 +107,10 @@ void MeasurePose(RenderWorldState& state, RenderWorldState::SkinnedRecord& recor
     record.rendererSerial = renderer.serial();
     record.clipChanges = Animator::liveClipChanges();
     record.skinned = CanSkin(renderer, *record.mesh);
+    record.joints.count = 0;
+    if (record.skinned) {
+        MakeJointPlan(renderer.bones, record.mesh->bindPoses.size(), record.joints);
+    }
     record.ownParent = own.parent();
     record.ownLocalPosition = own.localPosition();
     record.ownLocalScale = own.localScale();
@@ -163,35 +169,62 @@ void UpdateSkinnedCulls(RenderWorldState& state, RendererRegistry& registry) {
 // from, both left by the game's frame out of the cache; they are fetched this many slots ahead.
 constexpr std::size_t kAnchorLead = 8;
 
+/// Where the animator's object of the slot culled last stands, as a dinosaur's body and eyes,
+/// neighbours in the registry, share it: read once for all of them.
+struct PoseAnchor {
+    ObjectHandle handle;
+    bool found = false; // the object is still there
+    Vector3 position;
+    float stretch = 0.0f; // its largest scale
+};
+
+const PoseAnchor& AnchorAt(const Scene& scene, ObjectHandle handle, PoseAnchor& last) {
+    if (last.handle == handle && last.handle) {
+        return last;
+    }
+    last.handle = handle;
+    const SceneObject* anchor = scene.Resolve(handle);
+    last.found = anchor != nullptr;
+    if (last.found) {
+        const Transform& at = anchor->transform();
+        const Vector3& scale = at.lossyScale();
+        last.stretch = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
+        last.position = at.position();
+    }
+    return last;
+}
+
+void PrefetchAnchor(const std::vector<RenderWorldState::SkinnedCull>& culls, std::size_t slot) {
+    const RenderWorldState::SkinnedCull& ahead = culls[slot];
+    if (!ahead.bounded || (slot > 0 && culls[slot - 1].bounded && culls[slot - 1].anchor == ahead.anchor)) {
+        return; // fetched already for the slot before
+    }
+    PrefetchLines(ahead.anchorLines, sizeof(Transform));
+    if (ahead.anchorParentLines != nullptr) {
+        PrefetchLines(ahead.anchorParentLines, sizeof(Transform));
+    }
+}
+
 /// Culls every drawable skinned renderer by the sphere of its poses around the animator's object,
 /// without touching the renderer, and lists the slots left (in slot order) in `inSight`. A
 /// renderer without a bound, or whose animator's object is gone, is left for the box test.
 void CullByPoses(BuildContext& context, std::vector<std::uint32_t>& inSight) {
     const std::vector<RenderWorldState::SkinnedCull>& culls = context.state.skinnedCulls;
     inSight.clear();
+    PoseAnchor last;
     for (std::size_t slot = 0; slot < culls.size(); ++slot) {
         if (slot + kAnchorLead < culls.size()) {
-            const RenderWorldState::SkinnedCull& ahead = culls[slot + kAnchorLead];
-            if (ahead.bounded) {
-                PrefetchLines(ahead.anchorLines, sizeof(Transform));
-                if (ahead.anchorParentLines != nullptr) {
-                    PrefetchLines(ahead.anchorParentLines, sizeof(Transform));
-                }
-            }
+            PrefetchAnchor(culls, slot + kAnchorLead);
         }
         const RenderWorldState::SkinnedCull& cull = culls[slot];
         if (!cull.drawable) {
             continue;
         }
         if (cull.bounded) {
-            if (const SceneObject* anchor = context.scene.Resolve(cull.anchor)) {
-                const Transform& at = anchor->transform();
-                const Vector3& scale = at.lossyScale();
-                const float stretch = std::max({std::abs(scale.x), std::abs(scale.y), std::abs(scale.z)});
-                if (!SphereMayShow(context, at.position(), cull.radius * stretch)) {
-                    CountCulled(context);
-                    continue;
-                }
+            const PoseAnchor& anchor = AnchorAt(context.scene, cull.anchor, last);
+            if (anchor.found && !SphereMayShow(context, anchor.position, cull.radius * anchor.stretch)) {
+                CountCulled(context);
+                continue;
             }
         }
         inSight.push_back(static_cast<std::uint32_t>(slot));
@@ -214,6 +247,13 @@ constexpr std::size_t kBonesLead = 3;
 // An object's activity lies past its name, tag and layer.
 constexpr std::size_t kObjectActivityBytes = 48;
 
+/// The bytes of a bone a flat placement reads: from its start (its parent) to the end of its local
+/// values, short of the world placement it keeps, which the placement neither reads nor writes.
+std::size_t PlacementBytes(const Transform& bone) {
+    return static_cast<std::size_t>(reinterpret_cast<const char*>(&bone.localScale() + 1) -
+                                    reinterpret_cast<const char*>(&bone));
+}
+
 void PrefetchInSight(const std::vector<SkinnedMeshRenderer*>& renderers, const RenderWorldState& state,
                      const std::vector<std::uint32_t>& inSight, std::size_t index) {
     if (index + kRendererLead < inSight.size()) {
@@ -229,11 +269,13 @@ void PrefetchInSight(const std::vector<SkinnedMeshRenderer*>& renderers, const R
         PrefetchLines(&renderer.materialAt(0), sizeof(Material));
         if (renderer.rootBone != nullptr) {
             PrefetchLines(renderer.rootBone, sizeof(Transform));
+        } else {
+            PrefetchLines(&renderer.object().transform(), sizeof(Transform));
         }
     }
     if (index + kBonesLead < inSight.size()) {
         for (const Transform* bone : renderers[inSight[index + kBonesLead]]->bones) {
-            PrefetchLines(bone, sizeof(Transform));
+            PrefetchLines(bone, PlacementBytes(*bone));
         }
     }
 }
@@ -255,18 +297,49 @@ bool SameJoints(const SkinnedMeshRenderer& renderer, const Mesh& mesh, const Las
            (last.mesh == &mesh || last.mesh->bindPoses == mesh.bindPoses);
 }
 
-/// Bone world × inverse bind pose for each joint, written straight into the draw. Renderers on
-/// one skeleton with the same joints and bind poses (a body split into several meshes) follow one
-/// another in the registry, so the matrices of the one drawn just before are copied instead.
-void WriteSkinMatrices(const SkinnedMeshRenderer& renderer, const Mesh& mesh, DrawList& out, LastSkinned& last,
-                       SkinnedDraw& draw) {
+/// Places the renderer's joints into the build's scratch, unless the renderer before it placed
+/// these very bones (a body split into several meshes on one skeleton).
+void PlaceSkeleton(RenderWorldState& state, RenderWorldState::SkinnedRecord& record,
+                   const SkinnedMeshRenderer& renderer, std::size_t joints) {
+    const auto end = renderer.bones.begin() + static_cast<std::ptrdiff_t>(joints);
+    if (state.placedBones.size() == joints && std::equal(renderer.bones.begin(), end, state.placedBones.begin())) {
+        return;
+    }
+    state.placedJoints.resize(std::max<std::size_t>(state.placedJoints.size(), joints));
+    PlaceJointsPlanned(record.joints, renderer.bones, joints, state.placedJoints.data());
+    state.placedBones.assign(renderer.bones.begin(), end);
+}
+
+/// The world placement of the transform a renderer's box (or unskinned mesh) follows: a joint
+/// placed last, or worked out from the joint it hangs from (an eye from the head), so the bones
+/// above it are not worked out again through the transforms; else read from the transform.
+WorldPlacement PlacementOf(const Transform& transform, const RenderWorldState& state) {
+    const std::vector<const Transform*>& bones = state.placedBones;
+    if (const auto joint = std::find(bones.begin(), bones.end(), &transform); joint != bones.end()) {
+        return state.placedJoints[static_cast<std::size_t>(joint - bones.begin())];
+    }
+    if (const Transform* parent = transform.parent(); parent != nullptr) {
+        if (const auto joint = std::find(bones.begin(), bones.end(), parent); joint != bones.end()) {
+            return Transform::PlaceChild(state.placedJoints[static_cast<std::size_t>(joint - bones.begin())],
+                                         transform.localPosition(), transform.localRotation(), transform.localScale());
+        }
+    }
+    return {transform.position(), transform.rotation(), transform.lossyScale()};
+}
+
+/// Joint world × inverse bind pose for each joint, from the joints placed last, written straight
+/// into the draw. Renderers on one skeleton with the same joints and bind poses follow one another
+/// in the registry, so the matrices of the one drawn just before are copied instead.
+void WriteSkinMatrices(const SkinnedMeshRenderer& renderer, const Mesh& mesh, const RenderWorldState& state,
+                       DrawList& out, LastSkinned& last, SkinnedDraw& draw) {
     if (SameJoints(renderer, mesh, last)) {
         draw.skinMatrices = out.skinned[last.draw].skinMatrices;
     } else {
         const std::size_t joints = mesh.bindPoses.size();
-        draw.skinMatrices.clear();
+        draw.skinMatrices.resize(joints);
         for (std::size_t i = 0; i < joints; ++i) {
-            draw.skinMatrices.push_back(Multiply(WorldMatrix(*renderer.bones[i]), mesh.bindPoses[i]));
+            const WorldPlacement& at = state.placedJoints[i];
+            draw.skinMatrices[i] = Multiply(Compose(at.position, at.rotation, at.scale), mesh.bindPoses[i]);
         }
     }
     last = {&renderer, &mesh, static_cast<std::size_t>(&draw - out.skinned.data())};
@@ -286,6 +359,7 @@ void AddSkinnedRenderers(BuildContext& context) {
     CullByPoses(context, inSight);
     const std::vector<SkinnedMeshRenderer*>& renderers = state.registry->skinnedRenderers();
     LastSkinned last;
+    state.placedBones.clear(); // the game's frame has moved them since the last build
     for (std::size_t index = 0; index < inSight.size(); ++index) {
         PrefetchInSight(renderers, state, inSight, index);
         const std::size_t slot = inSight[index];
@@ -294,11 +368,17 @@ void AddSkinnedRenderers(BuildContext& context) {
         if (mesh == nullptr || !renderer->isActiveAndEnabled()) {
             continue; // noted, so only until the next build
         }
-        const RenderWorldState::SkinnedRecord& record = SkinnedRecordOf(state, slot, mesh);
+        RenderWorldState::SkinnedRecord& record = SkinnedRecordOf(state, slot, mesh);
+        const bool skinned = CanSkin(*renderer, *mesh);
+        if (skinned) {
+            // The root bone is one of the joints, so they are placed before the box test.
+            PlaceSkeleton(state, record, *renderer, mesh->bindPoses.size());
+        }
         const Transform& anchor = *AnchorOf(*renderer);
-        const Vector3 position = anchor.position();
-        const Quaternion rotation = anchor.rotation();
-        const Vector3 scale = anchor.lossyScale();
+        const WorldPlacement anchorPlacement = PlacementOf(anchor, state);
+        const Vector3& position = anchorPlacement.position;
+        const Quaternion& rotation = anchorPlacement.rotation;
+        const Vector3& scale = anchorPlacement.scale;
         // Then the tighter sphere around the widened box at the root joint.
         const Sphere sphere = PlacedSphere(position, rotation, scale, record.box, record.radius);
         if (!SphereMayShow(context, sphere.center, sphere.radius)) {
@@ -316,12 +396,17 @@ void AddSkinnedRenderers(BuildContext& context) {
         draw.castsShadows = passes.shadow;
         draw.shadowOnly = !passes.view;
         draw.rendererSerial = renderer->serial();
-        draw.skinned = CanSkin(*renderer, *mesh);
+        draw.skinned = skinned;
         if (draw.skinned) {
-            WriteSkinMatrices(*renderer, *mesh, context.out, last, draw);
+            WriteSkinMatrices(*renderer, *mesh, state, context.out, last, draw);
         } else {
-            draw.skinMatrices.push_back(&anchor == &renderer->transform() ? anchorWorld
-                                                                          : WorldMatrix(renderer->transform()));
+            draw.skinMatrices.resize(1);
+            if (&anchor == &renderer->transform()) {
+                draw.skinMatrices[0] = anchorWorld;
+            } else {
+                const WorldPlacement own = PlacementOf(renderer->transform(), state);
+                draw.skinMatrices[0] = Compose(own.position, own.rotation, own.scale);
+            }
             if (mesh->bindPoses.size() > static_cast<std::size_t>(RenderWorld::kMaxJoints) &&
                 context.state.jointWarnings.insert(mesh.get()).second) {
                 Log::Warning(fmt::format("Render: mesh \"{}\" has {} joints, more than the {} a draw can skin; it is "
