@@ -255,15 +255,18 @@ public:
     /// renderer in it went out of date; its mesh, materials and activity are as last handed over,
     /// and it is the same renderer. `turnedAboutParent`: moreover every move since the last
     /// hand-over only turned the renderer's parent, so every point of the renderer kept its
-    /// distance from the parent's world position; `parentRotation` is then the parent's local
-    /// rotation after the last of those turns, copied when the turn was noted (while the parent
-    /// was fresh in memory), so a reader that kept the rest of the placement need read no transform.
+    /// distance from the parent's world position, and ParentTurnOf gives the parent's local
+    /// rotation after the last of those turns.
     struct ChangedSlot {
         std::uint32_t slot = 0;
         bool placementOnly = false;
         bool turnedAboutParent = false;
-        Quaternion parentRotation;
     };
+    /// The local rotation of the parent of the renderer in `slot` after the last turn noted for
+    /// the slot, copied when the turn was noted (while the parent was fresh in memory), so a reader
+    /// that kept the rest of the placement need read no transform. Meaningful after a note
+    /// `turnedAboutParent` was handed over, and kept as it is until the slot is noted again.
+    const Quaternion& ParentTurnOf(std::size_t slot) const { return meshSlotTurn_[slot]; }
     /// Hands over the mesh-renderer slots noted as changed since the last call (each once, all
     /// inside the list, in rising order when many changed) and forgets them. A reader starting
     /// afresh reads every slot instead.

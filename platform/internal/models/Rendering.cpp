@@ -260,8 +260,8 @@ void RendererRegistry::TakeChangedMeshSlots(std::vector<ChangedSlot>& slots) {
     const auto take = [&](std::size_t slot) {
         const std::uint8_t what = meshSlotChanged_[slot];
         if (what != 0) {
-            slots.push_back({static_cast<std::uint32_t>(slot), (what & kRendererChanged) == 0,
-                             what == kTurnedAboutParent, meshSlotTurn_[slot]});
+            slots.push_back(
+                {static_cast<std::uint32_t>(slot), (what & kRendererChanged) == 0, what == kTurnedAboutParent});
             meshSlotChanged_[slot] = 0;
         }
     };

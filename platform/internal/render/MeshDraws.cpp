@@ -31,7 +31,6 @@ void KeepTurnParts(RenderWorldState& state, std::size_t slot, const Transform& t
     turn.meshBox = meshBox;
     const Transform* above = parent.parent();
     turn.aboveKept = above != nullptr;
-    state.parentTurns[slot] = parent.localRotation();
     Vector3 parentScale = parent.localScale();
     if (above != nullptr) {
         const Vector3 aboveScale = above->lossyScale();
@@ -95,13 +94,14 @@ void Settle(RenderWorldState& state, std::size_t slot) {
 }
 
 /// The renderer in `slot` was only turned about its parent since its placement was read: nothing
-/// it hangs on changed but the parent's local rotation, so its placement is made from the last
-/// rotation noted and the parts kept at the read, without reading a transform. The floats are the
+/// it hangs on changed but the parent's local rotation, so its placement is made from the
+/// rotation the registry copied at the last turn and the parts kept at the read, without reading
+/// a transform. The floats are the
 /// ones the transforms themselves would work out (Transform::PlaceChild for the parent, then for
 /// the renderer, with the parts that do not depend on the turn worked out at the read).
 void ReadTurnedPlacement(RenderWorldState& state, std::size_t slot) {
     const RenderWorldState::TurnRecord& turn = state.turnRecords[slot];
-    const Quaternion& turned = state.parentTurns[slot];
+    const Quaternion& turned = state.registry->ParentTurnOf(slot);
     const Quaternion parentRotation = turn.aboveKept ? (turn.aboveRotation * turned).Normalized() : turned;
     const Vector3 position = turn.parentPosition + parentRotation * turn.scaledLocalPosition;
     const Quaternion rotation = (parentRotation * turn.localRotation).Normalized();
@@ -116,11 +116,10 @@ void ReadTurnedPlacement(RenderWorldState& state, std::size_t slot) {
 /// read (a spinning pickup's look): the sphere around that position holds it wherever the turn
 /// took it, so it is culled by that sphere, and its placement is made only if the sphere does
 /// not cull it. Most spinning pickups are out of sight and are not placed at all, and were not
-/// placed at the build before either: their cull sphere is the pivot's already. Returns whether
-/// the cull sphere changed.
-bool KeepAroundPivot(RenderWorldState& state, std::size_t slot, const Quaternion& parentRotation) {
+/// placed at the build before either: their cull sphere is the pivot's already, and nothing is
+/// written. Returns whether the cull sphere changed.
+bool KeepAroundPivot(RenderWorldState& state, std::size_t slot) {
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-    state.parentTurns[slot] = parentRotation;
     if (cull.placementStale) {
         return false;
     }
@@ -241,7 +240,6 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
     state.cullRecords.resize(renderers.size());
     state.drawRecords.resize(renderers.size());
     state.turnRecords.resize(renderers.size());
-    state.parentTurns.resize(renderers.size());
     state.pivots.resize(renderers.size());
     state.transforms.resize(renderers.size());
     state.cullGrid.Resize(renderers.size());
@@ -268,7 +266,7 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
             }
             const bool placementOnly = change.placementOnly && state.transforms[change.slot] != nullptr;
             if (placementOnly && KeptAroundPivot(state, change)) {
-                if (KeepAroundPivot(state, change.slot, change.parentRotation)) {
+                if (KeepAroundPivot(state, change.slot)) {
                     PlaceInGrid(state, change.slot);
                 }
                 continue;
@@ -290,7 +288,7 @@ void ReadForPlacing(const RenderWorldState& state, std::uint32_t slot) {
     const RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
     if (state.cullRecords[slot].placementStale) {
         ReadLines(&state.turnRecords[slot], sizeof(RenderWorldState::TurnRecord));
-        ReadLines(&state.parentTurns[slot], sizeof(Quaternion));
+        ReadLines(&state.registry->ParentTurnOf(slot), sizeof(Quaternion));
         ReadLines(&draw, kDrawnLines);
     } else {
         ReadLines(&draw, sizeof(RenderWorldState::DrawRecord));

@@ -104,8 +104,8 @@ struct RenderWorldState {
     };
     /// A renderer under a parent, as its placement was last read from the transforms: what a
     /// later turn of the parent about its own position leaves as it is, so the placement after
-    /// such turns is made from this and the parent's new local rotation alone (handed over with
-    /// the registry's note, and kept in `parentTurns`), without reading a transform. The parts
+    /// such turns is made from this and the parent's new local rotation alone (which the registry
+    /// keeps with its note: RendererRegistry::ParentTurnOf), without reading a transform. The parts
     /// that do not depend on that rotation are kept worked out, as the transforms work them out.
     /// Only read for a renderer whose placement is made: a turn note touches none of it.
     struct alignas(64) TurnRecord {
@@ -123,11 +123,9 @@ struct RenderWorldState {
     std::vector<CullRecord> cullRecords;
     std::vector<DrawRecord> drawRecords;
     std::vector<TurnRecord> turnRecords;
-    // What every turn note reads or writes, packed by slot so that the thousands of notes of a
-    // frame (every spinning pickup) read and write a few lines each rather than a turn record:
-    // the parent's local rotation at the last turn noted, and a sphere around the parent's world
-    // position that holds the renderer however the parent turns about that position.
-    std::vector<Quaternion> parentTurns;
+    // A sphere around the parent's world position that holds the renderer however the parent
+    // turns about that position: packed by slot, as the thousands of turn notes of a frame (every
+    // spinning pickup) read it rather than a turn record.
     std::vector<render::Sphere> pivots;
     // The renderer's own transform, as long as it holds the slot: a renderer noted only as moved
     // is read again from its transform alone, without touching the renderer.
