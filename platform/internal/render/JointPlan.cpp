@@ -29,16 +29,20 @@ void MakeJointPlan(const std::vector<Transform*>& bones, std::size_t joints, Joi
     for (std::size_t joint = 0; joint < joints; ++joint) {
         parents[joint] = ParentIndex(bones, joints, *bones[joint]);
     }
-    // The hierarchy has no cycles, so every pass plans at least one joint until all are.
+    // Level by level: a joint whose parent was planned in an earlier pass. Steps next to each other
+    // then seldom wait on one another's placement, so the processor works on several at once. The
+    // hierarchy has no cycles, so every pass plans at least one joint until all are.
     plan.count = 0;
+    std::array<bool, RenderWorld::kMaxJoints> plannedBefore{};
     while (plan.count < joints) {
         for (std::size_t joint = 0; joint < joints; ++joint) {
             const std::uint8_t parent = parents[joint];
-            if (!planned[joint] && (parent == JointPlan::kOutside || planned[parent])) {
+            if (!planned[joint] && (parent == JointPlan::kOutside || plannedBefore[parent])) {
                 plan.steps[plan.count++] = {static_cast<std::uint8_t>(joint), parent};
                 planned[joint] = true;
             }
         }
+        plannedBefore = planned;
     }
 }
 

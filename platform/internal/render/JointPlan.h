@@ -2,8 +2,8 @@
 // How a skeleton's joints are placed in one flat pass, parents before children, instead of each
 // bone's transform working out its own world placement up its chain of parents.
 //
-// A plan lists the joints in an order where a joint's parent, when it is in the list too, comes
-// first. Such a joint is placed from the placement just worked out for its parent; any other is
+// A plan lists the joints level by level down the skeleton, so a joint's parent, when it is in the
+// list too, comes first. Such a joint is placed from the placement just worked out for its parent; any other is
 // placed from its parent's world placement as that transform reports it (or as a root). The
 // arithmetic is the transforms' own (Transform::PlaceChild), so every placement is, to the float,
 // what the bone's position(), rotation() and lossyScale() would give. The bones' transforms are

@@ -179,6 +179,7 @@ struct RenderWorldState {
     // Scratch: the joints placed last in this build (by joint) and the bones they belong to.
     std::vector<const Transform*> placedBones;
     std::vector<WorldPlacement> placedJoints;
+    std::vector<Matrix4x4> madeSkinMatrices; // scratch: the skin matrices of a draw, made before it is filled
     struct CachedReach {
         std::weak_ptr<const Mesh> owner;
         render::MeshReach reach;

@@ -12,6 +12,7 @@
 #include "platform/internal/render/JointPlan.h"
 #include "platform/internal/render/PoseBounds.h"
 #include "platform/internal/render/SceneDraws.h"
+#include "platform/internal/render/SkinMatrix.h"
 
 namespace dino::render {
 namespace {
@@ -330,17 +331,21 @@ WorldPlacement PlacementOf(const Transform& transform, const RenderWorldState& s
 /// Joint world × inverse bind pose for each joint, from the joints placed last, written straight
 /// into the draw. Renderers on one skeleton with the same joints and bind poses follow one another
 /// in the registry, so the matrices of the one drawn just before are copied instead.
-void WriteSkinMatrices(const SkinnedMeshRenderer& renderer, const Mesh& mesh, const RenderWorldState& state,
-                       DrawList& out, LastSkinned& last, SkinnedDraw& draw) {
+void WriteSkinMatrices(const SkinnedMeshRenderer& renderer, const Mesh& mesh, RenderWorldState& state, DrawList& out,
+                       LastSkinned& last, SkinnedDraw& draw) {
     if (SameJoints(renderer, mesh, last)) {
         draw.skinMatrices = out.skinned[last.draw].skinMatrices;
     } else {
         const std::size_t joints = mesh.bindPoses.size();
-        draw.skinMatrices.resize(joints);
+        // Made in the build's scratch and copied over whole: growing the draw's list to its size
+        // first would fill it with identities, and those stores wait for lines the game's frame
+        // pushed out of the cache.
+        std::vector<Matrix4x4>& made = state.madeSkinMatrices;
+        made.resize(std::max(made.size(), joints));
         for (std::size_t i = 0; i < joints; ++i) {
-            const WorldPlacement& at = state.placedJoints[i];
-            draw.skinMatrices[i] = Multiply(Compose(at.position, at.rotation, at.scale), mesh.bindPoses[i]);
+            WriteSkinMatrix(state.placedJoints[i], mesh.bindPoses[i], made[i]);
         }
+        draw.skinMatrices.assign(made.begin(), made.begin() + static_cast<std::ptrdiff_t>(joints));
     }
     last = {&renderer, &mesh, static_cast<std::size_t>(&draw - out.skinned.data())};
 }

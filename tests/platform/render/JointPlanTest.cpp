@@ -162,6 +162,12 @@ TEST_F(JointPlanTest, EveryChangeBetweenBuildsIsDrawnAsTheTransformsPlaceIt) {
          }},
         {"joint list given another bone", [](AwkwardRig& r) { r.body->bones[2] = r.knot; }},
         {"mesh changed to other bind poses", [](AwkwardRig& r) { r.body->SetMesh(StripMesh(4, -35.0f)); }},
+        {"mesh changed to one with a bind pose that is not affine",
+         [](AwkwardRig& r) {
+             auto mesh = StripMesh(4);
+             mesh->bindPoses[2].m[3] = 0.125f;
+             r.body->SetMesh(mesh);
+         }},
         {"mesh changed to fewer joints", [](AwkwardRig& r) { r.body->SetMesh(StripMesh(3)); }},
         {"renderer disabled and enabled",
          [](AwkwardRig& r) {
