@@ -114,7 +114,8 @@ void BatchTable::Finish(DrawList& out) {
         for (std::size_t i = 0; i < batch.instances.size(); ++i) {
             sorted_[static_cast<std::size_t>(next[runs[i]]++)] = batch.instances[i];
         }
-        std::copy(sorted_.begin(), sorted_.end(), batch.instances.begin());
+        // The sorted copy becomes the batch's, and the batch's storage the scratch for the next.
+        batch.instances.swap(sorted_);
     }
 }
 
