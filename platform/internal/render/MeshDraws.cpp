@@ -73,12 +73,11 @@ void ReadPlacement(RenderWorldState& state, std::size_t slot) {
     KeepTurnParts(state, slot, transform, *parent, draw.meshBox);
 }
 
-/// Works out the world matrix and box of the renderer in `slot`, placed as given, of mesh box `meshBox`.
-void SettleAt(RenderWorldState& state, std::size_t slot, const Vector3& position, const Quaternion& rotation,
-              const Vector3& scale, const Box& meshBox) {
+/// Works out the world matrix and box of the renderer in `slot` from the placement read.
+void Settle(RenderWorldState& state, std::size_t slot) {
     RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-    const ComposedBox placed = ComposeWithBox(position, rotation, scale, meshBox);
+    const ComposedBox placed = ComposeWithBox(draw.position, draw.rotation, draw.scale, draw.meshBox);
     draw.world = placed.world;
     const Box& box = placed.box;
     cull.center = box.center;
@@ -87,37 +86,27 @@ void SettleAt(RenderWorldState& state, std::size_t slot, const Vector3& position
     cull.exact = true;
 }
 
-/// Works out the world matrix and box of the renderer in `slot` from the placement read.
-void Settle(RenderWorldState& state, std::size_t slot) {
-    const RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
-    SettleAt(state, slot, draw.position, draw.rotation, draw.scale, draw.meshBox);
-}
-
 /// The renderer in `slot` was only turned about its parent since its placement was read: nothing
 /// it hangs on changed but the parent's local rotation, so its placement is made from the
 /// rotation the registry copied at the last turn and the parts kept at the read, without reading
-/// a transform. The floats are the
-/// ones the transforms themselves would work out (Transform::PlaceChild for the parent, then for
-/// the renderer, with the parts that do not depend on the turn worked out at the read).
-void ReadTurnedPlacement(RenderWorldState& state, std::size_t slot) {
+/// a transform. The floats are the ones the transforms themselves would work out
+/// (Transform::PlaceChild for the parent, then for the renderer, with the parts that do not
+/// depend on the turn worked out at the read).
+ComposedBox TurnedPlacement(const RenderWorldState& state, std::size_t slot) {
     const RenderWorldState::TurnRecord& turn = state.turnRecords[slot];
     const Quaternion& turned = state.registry->ParentTurnOf(slot);
     const Quaternion parentRotation = turn.aboveKept ? (turn.aboveRotation * turned).Normalized() : turned;
     const Vector3 position = turn.parentPosition + parentRotation * turn.scaledLocalPosition;
     const Quaternion rotation = (parentRotation * turn.localRotation).Normalized();
-    state.cullRecords[slot].placementStale = false;
-    // The sphere around the parent, which holds the renderer through any turn, was not culled, so
-    // a loose sphere would hardly cull it either: the exact box is made at once. The pivot sphere
-    // stays as it was, a turn keeping every distance from the parent's position.
-    SettleAt(state, slot, position, rotation, turn.scale, turn.meshBox);
+    return ComposeWithBox(position, rotation, turn.scale, turn.meshBox);
 }
 
 /// The renderer in `slot` was only turned about its parent's position since its placement was
 /// read (a spinning pickup's look): the sphere around that position holds it wherever the turn
 /// took it, so it is culled by that sphere, and its placement is made only if the sphere does
-/// not cull it. Most spinning pickups are out of sight and are not placed at all, and were not
-/// placed at the build before either: their cull sphere is the pivot's already, and nothing is
-/// written. Returns whether the cull sphere changed.
+/// not cull it (see MakeBoxesInSight). A renderer turned at an earlier build already has that
+/// sphere, whether it was placed since or not: nothing is written. Returns whether the cull
+/// sphere changed.
 bool KeepAroundPivot(RenderWorldState& state, std::size_t slot) {
     RenderWorldState::CullRecord& cull = state.cullRecords[slot];
     if (cull.placementStale) {
@@ -218,8 +207,8 @@ void PrefetchChunk(const RenderWorldState& state, const RendererRegistry::Change
 // the records of the slots a loop is about to visit are asked for this many visits ahead.
 constexpr std::size_t kRecordLead = 8;
 constexpr std::size_t kPlacingLead = 32;
-// The lines of a draw record that making a box and drawing read: the matrix, the mesh and looks.
-constexpr std::size_t kDrawnLines = 128;
+// The line of a draw record that drawing reads: the mesh and its look.
+constexpr std::size_t kLookLine = 64;
 
 /// Asks for the kept records a note of the slot reads and writes: the cull record, and the whole
 /// turn and draw records for a read. A turn note touches only records packed by slot, which the
@@ -281,15 +270,14 @@ void UpdateRecords(RenderWorldState& state, RendererRegistry& registry) {
     }
 }
 
-/// Reads what making the slot's box and drawing it read and write: the turn record and the draw
-/// record's matrix and look when the placement is still to be made from the turn record, else
-/// the draw record.
+/// Reads what making the slot's box and drawing it read: the turn record and the draw record's
+/// look when the placement is to be made from the turn record, else the draw record.
 void ReadForPlacing(const RenderWorldState& state, std::uint32_t slot) {
     const RenderWorldState::DrawRecord& draw = state.drawRecords[slot];
     if (state.cullRecords[slot].placementStale) {
         ReadLines(&state.turnRecords[slot], sizeof(RenderWorldState::TurnRecord));
         ReadLines(&state.registry->ParentTurnOf(slot), sizeof(Quaternion));
-        ReadLines(&draw, kDrawnLines);
+        ReadLines(&draw.mesh, kLookLine);
     } else {
         ReadLines(&draw, sizeof(RenderWorldState::DrawRecord));
     }
@@ -326,13 +314,20 @@ void CollectInSight(BuildContext& context, RenderWorldState& state) {
     CountCulled(context, culled);
 }
 
-/// The second pass, over the slots the first did not cull: a slot whose box is still to be made
-/// (a turned renderer's placement first) gets it, and is tested again by the sphere around that
-/// box; those it culls are counted and dropped, the rest keep their slot order. Done apart from
-/// the drawing: a loop of placements alone measured faster than placements mixed with the
-/// batches' work.
+/// The second pass, over the slots the first did not cull: each gets its world matrix and box in
+/// `placedInSight`, beside its place in the list. A slot whose box is still to be made gets it,
+/// and is tested again by the sphere around that box; those it culls are counted and dropped, the
+/// rest keep their slot order. Done apart from the drawing: a loop of placements alone measured
+/// faster than placements mixed with the batches' work.
+///
+/// A turned renderer's placement, made afresh from the turn record at every build that sees it,
+/// is not kept in its records: its cull sphere stays the one around its parent, and its slot
+/// stays where it is in the grid. So the thousands of spinning pickups move no slot and write no
+/// record, neither here nor when the next turn is noted.
 void MakeBoxesInSight(BuildContext& context, RenderWorldState& state) {
     std::vector<std::uint32_t>& slots = state.inSight;
+    std::vector<ComposedBox>& placed = state.placedInSight;
+    placed.resize(std::max(placed.size(), slots.size()));
     // The records read here have mostly left the cache during the game's frame. Asked for some
     // slots ahead within the loop they still came late: its arithmetic holds the loop back, and
     // few fetches are under way at once. Read in a pass of their own first, they come together.
@@ -343,19 +338,27 @@ void MakeBoxesInSight(BuildContext& context, RenderWorldState& state) {
     for (std::size_t i = 0; i < slots.size(); ++i) {
         const std::uint32_t slot = slots[i];
         RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-        if (!cull.exact) {
-            if (cull.placementStale) {
-                ReadTurnedPlacement(state, slot);
-            } else {
-                Settle(state, slot);
-            }
+        ComposedBox& out = placed[kept];
+        if (cull.placementStale) {
+            out = TurnedPlacement(state, slot);
             // A sphere around the box, inside a cell found inside the view, is kept untested.
-            const bool keptInside = state.cullGrid.KeptInside(slot, cull.center, cull.radius);
-            PlaceInGrid(state, slot);
-            if (!keptInside && !SphereMayShow(context, cull.center, cull.radius)) {
+            const float radius = out.box.extents.Length();
+            if (!state.cullGrid.KeptInside(slot, out.box.center, radius) &&
+                !SphereMayShow(context, out.box.center, radius)) {
                 CountCulled(context);
                 continue;
             }
+        } else {
+            if (!cull.exact) {
+                Settle(state, slot);
+                const bool keptInside = state.cullGrid.KeptInside(slot, cull.center, cull.radius);
+                PlaceInGrid(state, slot);
+                if (!keptInside && !SphereMayShow(context, cull.center, cull.radius)) {
+                    CountCulled(context);
+                    continue;
+                }
+            }
+            out = {state.drawRecords[slot].world, {cull.center, cull.extents}};
         }
         slots[kept++] = slot;
     }
@@ -368,13 +371,10 @@ void MakeBoxesInSight(BuildContext& context, RenderWorldState& state) {
 void DrawInSight(BuildContext& context, RenderWorldState& state) {
     const std::vector<std::uint32_t>& slots = state.inSight;
     for (std::size_t i = 0; i < slots.size(); ++i) {
-        if (i + kRecordLead < slots.size()) {
-            PrefetchLines(&state.drawRecords[slots[i + kRecordLead]], kDrawnLines);
-        }
         const std::uint32_t slot = slots[i];
-        const RenderWorldState::CullRecord& cull = state.cullRecords[slot];
-        const Passes passes =
-            Cull(context, {cull.center, cull.extents}, MayCast(context, cull.center, cull.extents.Length()));
+        const ComposedBox& placed = state.placedInSight[i];
+        const Box& box = placed.box;
+        const Passes passes = Cull(context, box, MayCast(context, box.center, box.extents.Length()));
         if (!passes.any()) {
             continue;
         }
@@ -382,7 +382,7 @@ void DrawInSight(BuildContext& context, RenderWorldState& state) {
         for (std::size_t sub = 0; sub < draw.lookCount; ++sub) {
             const RenderWorldState::SubMeshLook& look = draw.LookOf(sub);
             state.batches.Add(context.out, draw.mesh, static_cast<std::int32_t>(sub), look.smoothness, true,
-                              {draw.world, look.color}, passes.view, passes.shadow, passes.distance);
+                              {placed.world, look.color}, passes.view, passes.shadow, passes.distance);
         }
     }
 }

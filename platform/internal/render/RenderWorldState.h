@@ -12,6 +12,7 @@
 #include "platform/Scene.h"
 #include "platform/Transform.h"
 #include "platform/internal/render/BatchTable.h"
+#include "platform/internal/render/ComposedBox.h"
 #include "platform/internal/render/CullGrid.h"
 #include "platform/internal/render/JointPlan.h"
 #include "platform/internal/render/ParticleSimulation.h"
@@ -75,8 +76,8 @@ struct RenderWorldState {
         // the box and the draw record's matrix are still to be worked out from the placement kept.
         bool exact = false;
         // The renderer's parent turned since its placement was last read: the sphere is the one
-        // around the parent's position, and the placement is to be made from the turn record
-        // before anything else.
+        // around the parent's position, and the placement is made from the turn record at every
+        // build that sees the renderer, and kept in no record.
         bool placementStale = false;
         bool pivotKept = false; // the renderer has a parent, and the turn record is filled
     };
@@ -134,6 +135,7 @@ struct RenderWorldState {
     bool recordsPrimed = false;                              // false: every slot is read on the next build
     std::vector<RendererRegistry::ChangedSlot> changedSlots; // scratch for the registry's notes
     std::vector<std::uint32_t> inSight;                      // scratch: drawable slots whose sphere was not culled
+    std::vector<render::ComposedBox> placedInSight;          // scratch: their matrices and boxes, by place in inSight
 
     /// What a build keeps of a skinned renderer, by registry slot: its mesh and that mesh's box
     /// widened for moving limbs. Skinned renderers are read every build (their bones move); this
