@@ -177,13 +177,17 @@ struct PoseAnchor {
     bool found = false; // the object is still there
     Vector3 position;
     float stretch = 0.0f; // its largest scale
+    // The radius of the largest sphere around it culled in this build, or less than any: a sphere
+    // inside one the test culled is culled too (see SphereMayShow), so it is not tested again.
+    float culledRadius = -1.0f;
 };
 
-const PoseAnchor& AnchorAt(const Scene& scene, ObjectHandle handle, PoseAnchor& last) {
+PoseAnchor& AnchorAt(const Scene& scene, ObjectHandle handle, PoseAnchor& last) {
     if (last.handle == handle && last.handle) {
         return last;
     }
     last.handle = handle;
+    last.culledRadius = -1.0f;
     const SceneObject* anchor = scene.Resolve(handle);
     last.found = anchor != nullptr;
     if (last.found) {
@@ -193,6 +197,21 @@ const PoseAnchor& AnchorAt(const Scene& scene, ObjectHandle handle, PoseAnchor& 
         last.position = at.position();
     }
     return last;
+}
+
+bool PoseSphereCulled(const BuildContext& context, PoseAnchor& anchor, float poseRadius) {
+    if (!anchor.found) {
+        return false;
+    }
+    const float radius = poseRadius * anchor.stretch;
+    if (radius <= anchor.culledRadius) {
+        return true;
+    }
+    if (SphereMayShow(context, anchor.position, radius)) {
+        return false;
+    }
+    anchor.culledRadius = radius;
+    return true;
 }
 
 void PrefetchAnchor(const std::vector<RenderWorldState::SkinnedCull>& culls, std::size_t slot) {
@@ -221,12 +240,9 @@ void CullByPoses(BuildContext& context, std::vector<std::uint32_t>& inSight) {
         if (!cull.drawable) {
             continue;
         }
-        if (cull.bounded) {
-            const PoseAnchor& anchor = AnchorAt(context.scene, cull.anchor, last);
-            if (anchor.found && !SphereMayShow(context, anchor.position, cull.radius * anchor.stretch)) {
-                CountCulled(context);
-                continue;
-            }
+        if (cull.bounded && PoseSphereCulled(context, AnchorAt(context.scene, cull.anchor, last), cull.radius)) {
+            CountCulled(context);
+            continue;
         }
         inSight.push_back(static_cast<std::uint32_t>(slot));
     }
