@@ -38,6 +38,7 @@ struct TerrainMirror {
     std::vector<render::TerrainTile> tiles;
     std::vector<render::TerrainTile> previousTiles;
     std::vector<render::TreeDraw> trees;
+    render::CullGrid treeCells; // the trees by cell, so a build culls those behind the camera by cells
     // Capsule colliders without a renderer under the terrain (left by the tree collider tool),
     // gathered again when the terrain object's child count changes.
     std::int32_t childCountSeen = -1;

@@ -49,6 +49,12 @@ void Rebuild(TerrainMirror& mirror, const Terrain& terrain) {
     mirror.previousTiles = std::move(mirror.tiles);
     SplitTerrainMesh(grid, mirror.tiles);
     CollectTreeDraws(terrain, mirror.trees);
+    mirror.treeCells = CullGrid{};
+    mirror.treeCells.Resize(mirror.trees.size());
+    for (std::size_t index = 0; index < mirror.trees.size(); ++index) {
+        const TreeDraw& tree = mirror.trees[index];
+        mirror.treeCells.Place(static_cast<std::uint32_t>(index), true, tree.center, tree.radius);
+    }
     mirror.dataVersion = terrain.dataVersion();
     mirror.built = true;
 }
@@ -107,12 +113,23 @@ void AddTerrains(BuildContext& context) {
                 AddInstance(context, mesh, 0, ground, world, passes, false);
             }
         }
-        for (const TreeDraw& tree : mirror.trees) {
+        // A tree in a cell the sphere test culls is culled for both passes, and one in a cell
+        // found inside is in the view: the grid's cells hold the trees' spheres (see CullGrid.h).
+        mirror.treeCells.Test(context);
+        for (std::size_t index = 0; index < mirror.trees.size(); ++index) {
+            const TreeDraw& tree = mirror.trees[index];
+            const CullGrid::Sight sight = mirror.treeCells.SightOf(static_cast<std::uint32_t>(index));
             ++context.out.stats.considered;
+            if (sight == CullGrid::Sight::Culled) {
+                ++context.out.stats.culled;
+                context.out.stats.shadowCulled += context.shadows && MayCast(context, tree.center, tree.radius) ? 1 : 0;
+                continue;
+            }
             Passes passes;
             passes.distance = std::max(Distance(context.eye, tree.center) - tree.radius, 0.0f);
             passes.view =
-                passes.distance <= context.drawDistance && context.frustum.OverlapsSphere(tree.center, tree.radius);
+                sight == CullGrid::Sight::Inside ||
+                (passes.distance <= context.drawDistance && context.frustum.OverlapsSphere(tree.center, tree.radius));
             if (!passes.view) {
                 ++context.out.stats.culled;
             }
