@@ -80,15 +80,20 @@ inline void PrefetchLines(const void* begin, std::size_t bytes) {
     }
 }
 
-/// Reads a byte of each cache line from `begin` to `begin + bytes`. Unlike a prefetch, a read is
-/// never dropped; a pass of such reads alone, none waiting on another, has many lines coming at
-/// once, where a loop that works on each thing it reads has few.
+/// Reads a byte of each cache line the `bytes` from `begin` touch, each inside those bytes (a
+/// line's first byte may belong to another object). Unlike a prefetch, a read is never dropped; a
+/// pass of such reads alone, none waiting on another, has many lines coming at once, where a loop
+/// that works on each thing it reads has few.
 inline void ReadLines(const void* begin, std::size_t bytes) {
     constexpr std::uintptr_t kLine = 64;
-    const auto first = reinterpret_cast<std::uintptr_t>(begin) & ~(kLine - 1);
-    const auto end = reinterpret_cast<std::uintptr_t>(begin) + bytes;
-    for (std::uintptr_t line = first; line < end; line += kLine) {
-        static_cast<void>(*reinterpret_cast<const volatile char*>(line));
+    if (bytes == 0) {
+        return;
+    }
+    const auto* bytesAt = static_cast<const volatile char*>(begin);
+    static_cast<void>(*bytesAt);
+    const auto start = reinterpret_cast<std::uintptr_t>(begin);
+    for (std::uintptr_t line = (start & ~(kLine - 1)) + kLine; line < start + bytes; line += kLine) {
+        static_cast<void>(bytesAt[line - start]);
     }
 }
 
