@@ -206,7 +206,6 @@ void PrefetchChunk(const RenderWorldState& state, const RendererRegistry::Change
 // by the time the next build reads them: the game's frame in between walks far more memory. So
 // the records of the slots a loop is about to visit are asked for this many visits ahead.
 constexpr std::size_t kRecordLead = 8;
-constexpr std::size_t kPlacingLead = 32;
 // The line of a draw record that drawing reads: the mesh and its look.
 constexpr std::size_t kLookLine = 64;
 
